@@ -1,0 +1,5 @@
+#include "sorvo/error.h"
+
+SorvoError::~SorvoError() = default;
+SorvoCancelled::~SorvoCancelled() = default;
+SorvoSystemError::~SorvoSystemError() = default;
