@@ -41,14 +41,6 @@ SorvoRule aggregateRule(Agg measure, std::string column, std::vector<std::string
 
 SorvoTable run(const SorvoTable& table, const SorvoRule& rule) { return SorvoRules::apply(table, {rule}); }
 
-// One row per cell of the first column, for tables whose second column
-// names the row: "a", "b", ...
-Rows firstColumn(const SorvoTable& table) {
-  Rows out;
-  for (const auto& row : table.rows) out.push_back(cellText(row[0]));
-  return out;
-}
-
 SorvoTable people() {
   return SorvoTable({"name", "price", "city"}, {{T("Ada"), T("12"), T("Oslo")},
                                                 {T("Bo"), N("3.5"), T("Paris")},
