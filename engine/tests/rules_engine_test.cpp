@@ -401,8 +401,9 @@ TEST(RulesAggregate, SumsAndAveragesBeyondPrecisionFail) {
   const Case cases[] = {
       {"sum needing 61 digits", {N("1e30"), N("1e-30")}, Agg::sum},
       {"average over a sum needing 61 digits", {N("1e30"), N("1e-30")}, Agg::average},
-      // The quotient lies below the smallest exponent: refused, never rounded away.
-      {"average below the exponent range", {N("1e-128"), N("0")}, Agg::average},
+      // The quotient rounds to nothing at the smallest exponent: refused,
+      // never written as zero.
+      {"average below the exponent range", {N("1e-128"), N("0"), N("0")}, Agg::average},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
