@@ -30,41 +30,52 @@ inline std::uint64_t finish(std::uint64_t h) {
   return h;
 }
 
+// Grows as keys arrive, so a column of five regions keeps a tiny table;
+// slots are 8 bytes (low hash bits and the stored value).
 class FirstIndex {
  public:
-  explicit FirstIndex(std::size_t expected) {
-    std::size_t capacity = 16;
-    while (capacity < expected * 2) capacity <<= 1;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
-  }
+  FirstIndex() { slots_.assign(16, Slot{}); }
 
   // Looks for a stored key equal to the candidate (`same(stored)` compares the
   // stored value's key with the candidate's). Returns the stored value and
   // false when found; otherwise stores `value` and returns it with true.
-  // REQUIRES: fewer insertions than the `expected` count given at construction.
+  // REQUIRES: value != UINT32_MAX.
   template <typename Same>
   std::pair<std::uint32_t, bool> findOrInsert(std::uint64_t hash, std::uint32_t value, Same&& same) {
-    std::size_t at = static_cast<std::size_t>(hash) & mask_;
-    while (true) {
+    const auto tag = static_cast<std::uint32_t>(hash);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
-      if (!slot.used) {
-        slot = Slot{hash, value, true};
+      if (slot.value == kEmpty) {
+        slot = Slot{tag, value};
+        if (++size_ * 2 > slots_.size()) grow();
         return {value, true};
       }
-      if (slot.hash == hash && same(slot.value)) return {slot.value, false};
-      at = (at + 1) & mask_;
+      if (slot.tag == tag && same(slot.value)) return {slot.value, false};
     }
   }
 
  private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   struct Slot {
-    std::uint64_t hash = 0;
-    std::uint32_t value = 0;
-    bool used = false;
+    std::uint32_t tag = 0;
+    std::uint32_t value = kEmpty;
   };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.value == kEmpty) continue;
+      std::size_t at = slot.tag & mask;
+      while (slots_[at].value != kEmpty) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
   std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
 };
 
 }  // namespace SorvoKeys

@@ -28,50 +28,45 @@ std::optional<std::string> mean(const std::vector<Decimal>& numbers) {
   return result.toString();
 }
 
-// REQUIRES: `sorted` is not empty and ascending.
-std::optional<std::string> median(const std::vector<Decimal>& sorted) {
-  const std::size_t n = sorted.size();
-  if (n % 2 == 1) return sorted[n / 2].toString();
+// The two middle values (one for an odd count) by decimal order, found by
+// selection rather than a full sort. REQUIRES: `numbers` is not empty.
+std::optional<std::string> median(std::vector<Decimal>& numbers) {
+  const std::size_t n = numbers.size();
+  const auto upper = numbers.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(numbers.begin(), upper, numbers.end());
+  if (n % 2 == 1) return upper->toString();
+  const Decimal lower = *std::max_element(numbers.begin(), upper);
   Decimal sum;
   Decimal result;
   // A midpoint that needs more than 38 digits cannot be given exactly.
-  if (Decimal::add(sorted[n / 2 - 1], sorted[n / 2], sum) != Decimal::Status::ok) return std::nullopt;
+  if (Decimal::add(lower, *upper, sum) != Decimal::Status::ok) return std::nullopt;
   if (Decimal::divide(sum, Decimal::fromInt(2), result) != Decimal::Status::ok || result.isNaN()) return std::nullopt;
   return result.toString();
 }
 
-SorvoColumnProfile profileColumn(const SorvoTable& table, std::size_t c, std::vector<std::uint64_t>& rowHashes) {
-  const auto& rows = table.rows;
-  SorvoColumnProfile out;
-  out.name = table.columns[c];
-
+// What one column collects during the single pass over the rows.
+struct ColumnState {
   bool seen[4] = {false, false, false, false};
-  std::vector<Decimal> numbers;
-  SorvoKeys::FirstIndex distinct(rows.size());
-  for (std::uint32_t i = 0; i < rows.size(); ++i) {
-    const SorvoCell& cell = rows[i][c];
-    const std::size_t h = cell.hash();
-    rowHashes[i] = SorvoKeys::combine(rowHashes[i], h);
-    seen[static_cast<int>(cell.kind())] = true;
-    if (cell.isMissing()) {
-      ++out.missing;
-      continue;
-    }
-    if (distinct.findOrInsert(SorvoKeys::finish(h), i, [&](std::uint32_t stored) { return rows[stored][c] == cell; })
-            .second)
-      ++out.distinct;
-    if (auto value = cell.numeric()) numbers.push_back(*value);
-  }
+  std::int64_t missing = 0;
+  std::int64_t distinct = 0;
+  SorvoKeys::FirstIndex index;
+  std::vector<Decimal> numbers;  // in row order
+};
 
+SorvoColumnProfile finishColumn(std::string name, ColumnState& state) {
+  SorvoColumnProfile out;
+  out.name = std::move(name);
   for (int k = 0; k < 4; ++k)
-    if (seen[k]) out.types.emplace_back(kindNames[k]);
+    if (state.seen[k]) out.types.emplace_back(kindNames[k]);
   std::sort(out.types.begin(), out.types.end());
-
+  out.missing = state.missing;
+  out.distinct = state.distinct;
+  auto& numbers = state.numbers;
   if (!numbers.empty()) {
-    out.mean = mean(numbers);  // sums in row order, before sorting
-    std::sort(numbers.begin(), numbers.end());
-    out.minimum = numbers.front().toString();
-    out.maximum = numbers.back().toString();
+    out.mean = mean(numbers);  // sums in row order, before any reordering
+    const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+    out.minimum = low->toString();
+    out.maximum = high->toString();
     out.median = median(numbers);
   }
   return out;
@@ -88,22 +83,45 @@ SorvoJSON::Value strings(const std::vector<std::string>& items) {
 SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   SorvoProfile profile;
   const auto& rows = table.rows;
+  const std::size_t width = table.columns.size();
   profile.rowCount = static_cast<std::int64_t>(rows.size());
 
-  // Each column pass also folds its cell hashes into the row hashes, so the
-  // duplicate count needs no second hashing pass.
-  std::vector<std::uint64_t> rowHashes(rows.size(), 0);
-  profile.columns.reserve(table.columns.size());
-  for (std::size_t c = 0; c < table.columns.size(); ++c) profile.columns.push_back(profileColumn(table, c, rowHashes));
-
-  SorvoKeys::FirstIndex distinctRows(rows.size());
+  // One pass in row order (rows are separate blocks, so walking a column at
+  // a time would touch every row once per column); each cell is hashed once
+  // for its column's distinct set and for the row's duplicate check.
+  std::vector<ColumnState> states(width);
+  SorvoKeys::FirstIndex distinctRows;
   std::int64_t distinct = 0;
-  for (std::uint32_t i = 0; i < rows.size(); ++i)
-    if (distinctRows.findOrInsert(SorvoKeys::finish(rowHashes[i]), i, [&](std::uint32_t stored) {
-          return rows[stored] == rows[i];
+  for (std::uint32_t i = 0; i < rows.size(); ++i) {
+    const SorvoRow& row = rows[i];
+    std::uint64_t rowHash = 0;
+    for (std::size_t c = 0; c < width; ++c) {
+      const SorvoCell& cell = row[c];
+      ColumnState& state = states[c];
+      const std::size_t h = cell.hash();
+      rowHash = SorvoKeys::combine(rowHash, h);
+      state.seen[static_cast<int>(cell.kind())] = true;
+      if (cell.isMissing()) {
+        ++state.missing;
+        continue;
+      }
+      if (state.index.findOrInsert(SorvoKeys::finish(h), i, [&](std::uint32_t stored) { return rows[stored][c] == cell; })
+              .second)
+        ++state.distinct;
+      if (auto value = cell.numeric()) state.numbers.push_back(*value);
+    }
+    if (distinctRows.findOrInsert(SorvoKeys::finish(rowHash), i, [&](std::uint32_t stored) {
+          return rows[stored] == row;
         }).second)
       ++distinct;
+  }
   profile.duplicateRows = profile.rowCount - distinct;
+
+  profile.columns.reserve(width);
+  for (std::size_t c = 0; c < width; ++c) {
+    profile.columns.push_back(finishColumn(table.columns[c], states[c]));
+    states[c] = ColumnState();  // release the column's set and numbers early
+  }
   return profile;
 }
 

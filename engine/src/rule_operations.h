@@ -28,7 +28,9 @@ void filter(SorvoTable& table, const SorvoRule& rule);
 void number(SorvoTable& table, const SorvoRule& rule);
 void sort(SorvoTable& table, const SorvoRule& rule);
 void deduplicate(SorvoTable& table, const SorvoRule& rule);
-void aggregate(SorvoTable& table, const SorvoRule& rule);
+// Reads `table` only and builds the grouped table, so the engine need not
+// copy its input when an aggregate comes first.
+SorvoTable aggregate(const SorvoTable& table, const SorvoRule& rule);
 
 // Keeps the rows for which keep(index) is true, in order, moving rather
 // than copying. keep(i) is called once per row in order, before row i moves.

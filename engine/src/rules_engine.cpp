@@ -1,5 +1,6 @@
 #include "sorvo/rules.h"
 
+#include <optional>
 #include <utility>
 
 #include "rule_operations.h"
@@ -26,12 +27,13 @@ void select(SorvoTable& table, const SorvoRule& rule) {
   picked.reserve(names.size());
   for (const auto& name : names) picked.push_back(column(table, name));
 
-  // The names are unique, so each source cell moves at most once.
+  // The names are unique, so each source cell moves at most once. Rows are
+  // narrowed in place through one scratch row instead of being reallocated.
+  SorvoRow scratch(picked.size());
   for (auto& row : table.rows) {
-    SorvoRow narrowed;
-    narrowed.reserve(picked.size());
-    for (std::size_t index : picked) narrowed.push_back(std::move(row[index]));
-    row = std::move(narrowed);
+    for (std::size_t j = 0; j < picked.size(); ++j) scratch[j] = std::move(row[picked[j]]);
+    for (std::size_t j = 0; j < picked.size(); ++j) row[j] = std::move(scratch[j]);
+    row.resize(picked.size());
   }
   table = SorvoTable(names, std::move(table.rows));
 }
@@ -60,7 +62,7 @@ void applyOne(SorvoTable& table, const SorvoRule& rule) {
     case SorvoOperation::number: return SorvoRuleOps::number(table, rule);
     case SorvoOperation::sort: return SorvoRuleOps::sort(table, rule);
     case SorvoOperation::deduplicate: return SorvoRuleOps::deduplicate(table, rule);
-    case SorvoOperation::aggregate: return SorvoRuleOps::aggregate(table, rule);
+    case SorvoOperation::aggregate: table = SorvoRuleOps::aggregate(table, rule); return;
   }
 }
 
@@ -69,14 +71,21 @@ void applyOne(SorvoTable& table, const SorvoRule& rule) {
 SorvoTable apply(const SorvoTable& input, const std::vector<SorvoRule>& rules, std::stop_token stop) {
   if (rules.size() > ruleLimit) throw SorvoError("Use up to 30 steps per pipeline.");
   if (rules.empty()) return input;
-  // The one working copy: every rule changes it in place or replaces it, so
-  // the caller's table is never touched and a failure simply drops it.
-  SorvoTable table = input;
+  // One working table: every rule changes it in place or replaces it, so the
+  // caller's table is never touched and a failure simply drops it. It is
+  // copied from the input only when a rule first needs to change rows in
+  // place; an aggregate reads its source and builds a new table.
+  std::optional<SorvoTable> table;
   for (const auto& rule : rules) {
     sorvo_check_cancel(stop);  // checkpoint: before each rule
-    applyOne(table, rule);
+    if (rule.operation == SorvoOperation::aggregate) {
+      table = SorvoRuleOps::aggregate(table ? *table : input, rule);
+      continue;
+    }
+    if (!table) table = input;
+    applyOne(*table, rule);
   }
-  return table;
+  return std::move(*table);
 }
 
 }  // namespace SorvoRules

@@ -41,7 +41,7 @@ void deduplicate(SorvoTable& table, const SorvoRule& rule) {
   }
 
   const auto& rows = table.rows;
-  SorvoKeys::FirstIndex seen(rows.size());
+  SorvoKeys::FirstIndex seen;
   std::vector<bool> first(rows.size(), false);
   for (std::uint32_t i = 0; i < rows.size(); ++i) {
     first[i] = seen.findOrInsert(keyHash(rows[i], keys), i, [&](std::uint32_t stored) {
@@ -51,7 +51,7 @@ void deduplicate(SorvoTable& table, const SorvoRule& rule) {
   keepRows(table, [&](std::size_t i) { return first[i]; });
 }
 
-void aggregate(SorvoTable& table, const SorvoRule& rule) {
+SorvoTable aggregate(const SorvoTable& table, const SorvoRule& rule) {
   std::vector<std::size_t> keys;
   for (const auto& name : rule.groupBy) keys.push_back(column(table, name));
 
@@ -78,7 +78,7 @@ void aggregate(SorvoTable& table, const SorvoRule& rule) {
   // Without group columns every row, and even an empty table, forms one group.
   if (keys.empty()) groups.emplace_back();
 
-  SorvoKeys::FirstIndex index(keys.empty() ? 0 : rows.size());
+  SorvoKeys::FirstIndex index;
   for (std::uint32_t i = 0; i < rows.size(); ++i) {
     std::uint32_t at = 0;
     if (!keys.empty()) {
@@ -146,7 +146,7 @@ void aggregate(SorvoTable& table, const SorvoRule& rule) {
 
   std::vector<std::string> columns = rule.groupBy;
   columns.push_back(rule.output);
-  table = SorvoTable(std::move(columns), std::move(out));
+  return SorvoTable(std::move(columns), std::move(out));
 }
 
 }  // namespace SorvoRuleOps
