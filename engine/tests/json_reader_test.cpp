@@ -190,9 +190,9 @@ TEST(JsonReaderTest, DeepNestingFailsWithoutExhaustingTheStack) {
 TEST(JsonReaderTest, EquivalentNamesAreOneColumnAndALaterDuplicateWins) {
   // precomposed é and e + combining acute name the same member
   const SorvoTable table = SorvoTable::json("[{\"\xC3\xA9\":1},{\"e\xCC\x81\":2,\"x\":1,\"x\":3}]", "");
-  EXPECT_EQ(table.columns, (std::vector<std::string>{"\xC3\xA9", "x"}));
-  EXPECT_EQ(described(table), (std::vector<std::vector<std::string>>{{"number:1", "null:"},
-                                                                     {"number:2", "number:3"}}));
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"x", "\xC3\xA9"}));
+  EXPECT_EQ(described(table), (std::vector<std::vector<std::string>>{{"null:", "number:1"},
+                                                                     {"number:3", "number:2"}}));
 }
 
 }  // namespace
