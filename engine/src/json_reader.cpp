@@ -41,12 +41,14 @@ std::size_t countNumbers(element e) {
   switch (e.type()) {
     case element_type::ARRAY: {
       std::size_t count = 0;
-      for (element child : e.get_array().value_unsafe()) count += countNumbers(child);
+      const array items = e.get_array().value_unsafe();
+      for (element child : items) count += countNumbers(child);
       return count;
     }
     case element_type::OBJECT: {
       std::size_t count = 0;
-      for (auto field : e.get_object().value_unsafe()) count += countNumbers(field.value);
+      const object fields = e.get_object().value_unsafe();
+      for (auto field : fields) count += countNumbers(field.value);
       return count;
     }
     default:
@@ -177,7 +179,8 @@ SorvoTable SorvoTable::json(std::string_view data, std::string_view arrayKey) {
   std::size_t member = 0;
   for (element record : records) {
     SorvoRow row(columns.size());
-    for (auto field : record.get_object().value_unsafe()) {
+    const object fields = record.get_object().value_unsafe();
+    for (auto field : fields) {
       // A repeated member name: the later value wins.
       row[columnOf[memberIDs[member++]]] = cellOf(field.value, data, numbers, numberIndex);
     }
