@@ -30,16 +30,16 @@ constexpr std::string_view kStatuses[] = {"shipped", "pending", "cancelled", "re
 constexpr std::string_view kReps[] = {"A. Berg", "J. Núñez", "K. Tanaka", "M. O'Brien", "S. Ilić", "L. Chen"};
 constexpr std::string_view kChannels[] = {"web", "phone", "store", "partner"};
 constexpr std::string_view kNotes[] = {
-    "Leave at the front desk, ring twice; the side door is locked after six",
-    "Customer asked: \"deliver before noon\", if possible, otherwise next day",
-    "Fragile; pack with extra foam and mark every side of the carton",
-    "Second attempt\nafter missed delivery, leave with the neighbour at 12",
-    "Gift wrap 🎁, no invoice in box, send the invoice by mail instead",
-    "Crème brûlée boxes — keep cool, do not stack more than three high",
-    "Call ahead 👍🏽 and confirm the address; gate code changes weekly",
-    "Combining marks: e\u0301 n\u0303 a\u0308 in the label, print as shown",
-    "Split into two parcels, weight over 20 kg, needs a two-person lift",
-    "Invoice to head office, ref \"PO-1182\", attention accounts payable",
+    "Leave at the front desk, ring twice",
+    "Customer asked: \"deliver before noon\", if possible",
+    "Fragile; pack with extra foam",
+    "Second attempt\nafter missed delivery",
+    "Gift wrap 🎁, no invoice in box",
+    "Crème brûlée boxes — keep cool",
+    "Call ahead 👍🏽 and confirm the address",
+    "Label: e\u0301 n\u0303 a\u0308, print as shown",
+    "Split into two parcels, over 20 kg",
+    "Invoice to head office, ref \"PO-1182\"",
 };
 
 struct Random {
