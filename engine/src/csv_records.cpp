@@ -16,14 +16,9 @@ std::string_view decodedText(std::string_view data) {
   return data;
 }
 
-void RecordBuilder::field(std::string_view text) {
-  ++fieldsInRecord_;
-  if (!haveHeader_) {
-    // Names past the widest valid header are only counted.
-    if (header_.size() <= SorvoTable::columnLimit) header_.emplace_back(text);
-    return;
-  }
-  if (keepRows_ && row_.size() < columnCount_) row_.push_back(SorvoCell::text(text));
+void RecordBuilder::headerField(std::string_view text) {
+  // Names past the widest valid header are only counted.
+  if (header_.size() <= SorvoTable::columnLimit) header_.emplace_back(text);
 }
 
 void RecordBuilder::endRecord() {

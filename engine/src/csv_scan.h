@@ -40,7 +40,13 @@ class RecordBuilder {
  public:
   explicit RecordBuilder(std::size_t rowLimit) : rowLimit_(rowLimit) {}
 
-  void field(std::string_view text);
+  void field(std::string_view text) {
+    ++fieldsInRecord_;
+    if (haveHeader_ && keepRows_ && row_.size() < columnCount_)
+      row_.push_back(SorvoCell::text(text));
+    else if (!haveHeader_)
+      headerField(text);
+  }
   // Throws SorvoError (row limit) once the records exceed the limit.
   void endRecord();
   bool recordHasFields() const { return fieldsInRecord_ > 0; }
@@ -48,6 +54,8 @@ class RecordBuilder {
   SorvoTable finish();
 
  private:
+  void headerField(std::string_view text);
+
   std::size_t rowLimit_;
   std::size_t records_ = 0;
   std::size_t fieldsInRecord_ = 0;
