@@ -26,8 +26,6 @@
 #include <unicode/utext.h>
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "csv_scan.h"
@@ -51,17 +49,6 @@ char32_t decodeAt(const unsigned char* s, std::size_t p, std::size_t& length) {
   length = 4;
   return static_cast<char32_t>(((b & 0x07u) << 18) | ((s[p + 1] & 0x3Fu) << 12) | ((s[p + 2] & 0x3Fu) << 6) |
                                (s[p + 3] & 0x3Fu));
-}
-
-// Eight bytes at a time: true when any byte of `word` is one of the stops
-// (each stop repeated in every byte) or is not ASCII.
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-inline std::uint64_t zeroBytes(std::uint64_t v) { return (v - kOnes) & ~v & kHighs; }
-inline bool anyStop(std::uint64_t word, const std::uint64_t* stops, int count) {
-  std::uint64_t hit = word & kHighs;
-  for (int k = 0; k < count; ++k) hit |= zeroBytes(word ^ stops[k]);
-  return hit != 0;
 }
 
 int breakProperty(char32_t c) {
@@ -89,11 +76,6 @@ class FastScanner {
     unquotedStop_['"'] = unquotedStop_['\r'] = unquotedStop_['\n'] = true;
     if (sepIsASCII_) unquotedStop_[sep_] = true;
     quotedStop_['"'] = quotedStop_['\r'] = true;
-    for (unsigned char c : {static_cast<unsigned char>('"'), static_cast<unsigned char>('\r'),
-                            static_cast<unsigned char>('\n'), sep_})
-      unquotedWords_[unquotedWordCount_++] = kOnes * c;
-    quotedWords_[0] = kOnes * '"';
-    quotedWords_[1] = kOnes * '\r';
   }
 
   ~FastScanner() {
@@ -137,19 +119,6 @@ class FastScanner {
     return extendsPrevious(breakProperty(decodeAt(s_, p + 1, length)));
   }
 
-  // The first stop byte at or after p (or the end).
-  std::size_t skipTo(std::size_t p, const std::array<bool, 256>& stop, const std::uint64_t* words,
-                     int count) const {
-    while (p + 8 <= n_) {
-      std::uint64_t word;
-      std::memcpy(&word, s_ + p, 8);
-      if (anyStop(word, words, count)) break;
-      p += 8;
-    }
-    while (p < n_ && !stop[s_[p]]) ++p;
-    return p;
-  }
-
   // Examine the next `count` characters: run the checkpoints due before them.
   void examine(std::size_t count) {
     const std::size_t end = index_ + count;
@@ -188,7 +157,8 @@ class FastScanner {
       examine(1);
       return p + 2;
     }
-    const std::size_t q = skipTo(p + 1, quotedStop_, quotedWords_, 2);
+    std::size_t q = p + 1;
+    while (q < n_ && !quotedStop_[s_[q]]) ++q;
     examine(q - p);
     return q;
   }
@@ -220,7 +190,8 @@ class FastScanner {
       examine(1);
       ordinaryUnquoted();
     }
-    const std::size_t q = skipTo(p + 1, unquotedStop_, unquotedWords_, unquotedWordCount_);
+    std::size_t q = p + 1;
+    while (q < n_ && !unquotedStop_[s_[q]]) ++q;
     examine(q - p);
     started_ = true;
     return q;
@@ -310,9 +281,6 @@ class FastScanner {
   bool sepIsASCII_ = true;
   std::array<bool, 256> unquotedStop_{};
   std::array<bool, 256> quotedStop_{};
-  std::uint64_t unquotedWords_[4] = {};
-  int unquotedWordCount_ = 0;
-  std::uint64_t quotedWords_[2] = {};
   RecordBuilder records_;
   Checkpoint checkpoint_;
   void* context_;
