@@ -314,7 +314,7 @@ SorvoTable scanFast(std::string_view text, char separator, std::size_t rowLimit,
 
 }  // namespace SorvoCSV
 
-SorvoTable SorvoTable::csv(std::string_view data, char separator, std::size_t rowLimit, std::stop_token stop) {
+SorvoTable SorvoTable::csv(std::string_view data, char separator, std::size_t limit, std::stop_token stop) {
   const std::string_view text = SorvoCSV::decodedText(data);
-  return SorvoCSV::scanFast(text, separator, rowLimit, SorvoCSV::checkStop, &stop);
+  return SorvoCSV::scanFast(text, separator, limit, SorvoCSV::checkStop, &stop);
 }
