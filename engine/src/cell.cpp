@@ -6,6 +6,7 @@
 
 #include "sorvo/json_writer.h"
 #include "sorvo/text.h"
+#include "text_hash.h"
 
 // Layout of the 16 bytes (payload bytes 0–14, then the tag):
 //   tag         bits 0–1 the kind, bit 2 set when the payload holds a heap pointer
@@ -237,14 +238,6 @@ std::optional<Decimal> SorvoCell::numeric() const noexcept {
   return Decimal::fromParts(bytes()[10] != 0, mantissa, exponent);
 }
 
-bool SorvoCell::isMissing() const noexcept {
-  switch (kind()) {
-    case Kind::null: return true;
-    case Kind::text: return textValue().empty();
-    default: return false;
-  }
-}
-
 std::string SorvoCell::display() const {
   std::string out;
   appendDisplay(out);
@@ -286,10 +279,22 @@ bool operator==(const SorvoCell& a, const SorvoCell& b) noexcept {
 }
 
 std::size_t SorvoCell::hash() const noexcept {
-  const auto index = static_cast<std::uint64_t>(kind());
-  std::size_t h = mix(0, index);
+  // Each kind starts from its own constant, so kinds with alike payloads
+  // (0, false, "", null) spread apart; callers avalanche the result.
+  constexpr std::uint64_t kSeeds[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                       0x082EFA98EC4E6C89ull};
+  const std::uint64_t seed = kSeeds[tag() & kKindMask];
   switch (kind()) {
-    case Kind::text: return mix(h, SorvoText::hash(textValue()));
+    case Kind::text: {
+      if (!(tag() & kHeapFlag)) {
+        // An inline text is its bytes zero-padded in two words: ASCII, and
+        // so already NFC, hashes them directly, as SorvoText::hash would.
+        const std::uint64_t low = words_[0], high = words_[1] & 0x0000FFFFFFFFFFFFull;
+        if (((low | high) & 0x8080808080808080ull) == 0)
+          return static_cast<std::size_t>(seed ^ SorvoTextHash::hashWords(low, high, (words_[1] >> 48) & 0xFF));
+      }
+      return static_cast<std::size_t>(seed ^ SorvoText::hash(textValue()));
+    }
     case Kind::number: {
       // The fields of the compact decimal, read from either form.
       SorvoUInt128 m;
@@ -309,13 +314,12 @@ std::size_t SorvoCell::hash() const noexcept {
         exponent = e;
         negative = bytes()[10] != 0;
       }
-      h = mix(h, static_cast<std::uint64_t>(m));
-      h = mix(h, static_cast<std::uint64_t>(m >> 64));
-      h = mix(h, static_cast<std::uint64_t>(exponent));
-      return mix(h, negative ? 1 : 0);
+      const std::uint64_t rest = static_cast<std::uint64_t>(m >> 64) * 0x9E3779B97F4A7C15ull ^
+                                 (static_cast<std::uint64_t>(exponent) << 1) ^ (negative ? 1u : 0u);
+      return mix(seed, static_cast<std::uint64_t>(m) ^ mix(rest, seed));
     }
-    case Kind::boolean: return mix(h, booleanValue() ? 1 : 0);
-    case Kind::null: return h;
+    case Kind::boolean: return static_cast<std::size_t>(seed + (booleanValue() ? 1 : 0));
+    case Kind::null: return static_cast<std::size_t>(seed);
   }
-  return h;
+  return static_cast<std::size_t>(seed);
 }

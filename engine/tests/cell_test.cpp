@@ -68,6 +68,9 @@ TEST(CellTest, EqualityAndHashAgree) {
       {SorvoCell::text("\u00E9"), SorvoCell::text("e\u0301"), true},
       {SorvoCell::text(kLong + "\u00E9"), SorvoCell::text(kLong + "e\u0301"), true},
       {SorvoCell::text(kLong), SorvoCell::text(kLong + "!"), false},
+      // Five Kelvin signs (15 bytes, held apart) normalise to an inline "KKKKK".
+      {SorvoCell::text("\u212A\u212A\u212A\u212A\u212A"), SorvoCell::text("KKKKK"), true},
+      {SorvoCell::text("Z\u00FCrich"), SorvoCell::text("Zu\u0308rich"), true},
       {SorvoCell::text(""), SorvoCell::null(), false},
       {SorvoCell::boolean(true), SorvoCell::boolean(true), true},
       {SorvoCell::boolean(true), SorvoCell::boolean(false), false},

@@ -29,7 +29,8 @@ class SorvoCell {
     const std::size_t n = utf8.size();
     if (n > kInlineTextLimit) return heapText(utf8);
     // The bytes are gathered in two registers with loads that stay within
-    // the text, so the cell is written as two whole words.
+    // the text, so the cell is written as two whole words; the bytes past
+    // the text stay zero, which hash() relies on.
     const char* p = utf8.data();
     std::uint64_t low = 0, high = 0;
     if (n >= 8) {
@@ -102,7 +103,10 @@ class SorvoCell {
   std::optional<Decimal> numeric() const noexcept;
 
   // Null, or text that is exactly empty.
-  bool isMissing() const noexcept;
+  bool isMissing() const noexcept {
+    // Inline text keeps its count in byte 14; heap texts are never empty.
+    return tag() == kNullTag || (tag() == 0 && ((words_[1] >> 48) & 0xFF) == 0);
+  }
   // Text unchanged, canonical decimal text, "true"/"false", "" for null.
   std::string display() const;
   void appendDisplay(std::string& out) const;
@@ -117,7 +121,8 @@ class SorvoCell {
  private:
   static constexpr std::uint8_t kHeapFlag = 0x4;
   static constexpr std::size_t kInlineTextLimit = 14;
-  static constexpr std::uint64_t kNullWord = std::uint64_t{3} << 56;  // tag null, payload zero
+  static constexpr std::uint8_t kNullTag = 3;
+  static constexpr std::uint64_t kNullWord = std::uint64_t{kNullTag} << 56;  // payload zero
 
   template <typename T>
   static T load(const char* p) noexcept {
