@@ -73,7 +73,7 @@ TEST(PipelineJSONTest, NewPipelineEncodesByteForByte) {
 TEST(PipelineJSONTest, FinishedAndRunningRunsEncodeByteForByte) {
   SorvoRun run(SorvoRunStatus::succeeded);
   run.id = uuid("6f5e4d3c-2b1a-4c9d-8e7f-a1b2c3d4e5f6");
-  run.started = 745000000;
+  run.started = 745000000.5;
   run.ended = 745000002.25;
   run.inputRows = 10;
   run.outputRows = 8;
@@ -89,7 +89,7 @@ TEST(PipelineJSONTest, FinishedAndRunningRunsEncodeByteForByte) {
             "  \"outputBytes\" : 120,\n"
             "  \"outputPath\" : \"\\/tmp\\/out\\/Orders 1\",\n"
             "  \"outputRows\" : 8,\n"
-            "  \"started\" : 745000000,\n"
+            "  \"started\" : 745000000.5,\n"
             "  \"status\" : \"succeeded\"\n"
             "}");
 
