@@ -152,7 +152,7 @@ TEST(HttpEndpointTest, OnlyHttpsOrLoopbackHttpWithoutCredentialsPasses) {
 
 TEST_F(HttpConnectorTest, RefusedEndpointFailsBeforeAnyRequest) {
   const std::string port = std::to_string(server_.port());
-  for (const std::string url : {"http://127.1:" + port + "/csv", "ftp://127.0.0.1:" + port + "/csv",
+  for (const std::string& url : {"http://127.1:" + port + "/csv", "ftp://127.0.0.1:" + port + "/csv",
                                 "http://user:pw@127.0.0.1:" + port + "/csv"}) {
     SCOPED_TRACE(url);
     EXPECT_EQ(errorOf([&] { SorvoConnectors::read(httpSource(url), std::nullopt); }), kEndpointMessage);
@@ -200,7 +200,7 @@ TEST_F(HttpConnectorTest, SendsAcceptAndOnlyANonEmptyBearerToken) {
 }
 
 TEST_F(HttpConnectorTest, TokenThatWouldBreakTheHeaderIsRefusedBeforeAnyRequest) {
-  for (const std::string token : {std::string("abc\r\nX-Injected: 1"), std::string("abc\n"),
+  for (const std::string& token : {std::string("abc\r\nX-Injected: 1"), std::string("abc\n"),
                                   std::string("a\0b", 3), std::string("\r")}) {
     const std::string message = errorOf([&] { SorvoConnectors::read(httpSource(server_.url("/csv")), token); });
     EXPECT_NE(message.find("bearer token"), std::string::npos) << message;
