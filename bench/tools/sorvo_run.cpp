@@ -99,12 +99,15 @@ int runDriver(const Options& options) {
       };
     };
     const auto start = std::chrono::steady_clock::now();
-    const SorvoPreview shown = SorvoExecutor::preview(pipeline, bearer, {}, observe("preview"));
-    pipeline.validatedSchema = shown.input.schema();
-    pipeline.validatedFingerprint = pipeline.fingerprint();
+    {
+      // Released before the run, as the app keeps only what it shows.
+      const SorvoPreview shown = SorvoExecutor::preview(pipeline, bearer, {}, observe("preview"));
+      pipeline.validatedSchema = shown.input.schema();
+      pipeline.validatedFingerprint = pipeline.fingerprint();
+      line = "previewed " + std::to_string(shown.input.rows.size()) + " " + std::to_string(shown.output.rows.size());
+    }
     if (options.previewOnly) {
       timings["total (preview)"].push_back(seconds(start));
-      line = "previewed " + std::to_string(shown.input.rows.size()) + " " + std::to_string(shown.output.rows.size());
       continue;
     }
     const SorvoRun record = SorvoExecutor::run(pipeline, bearer, SorvoUUID::random(), {}, observe("run"));

@@ -141,9 +141,13 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   record.started = SorvoDate::now();
   record.definitionFingerprint = pipeline.fingerprint();
 
-  const SorvoPreview result = previewSteps(pipeline, bearer, stop, observer);
+  SorvoPreview result = previewSteps(pipeline, bearer, stop, observer);
   if (!pipeline.validatedSchema || result.input.schema() != *pipeline.validatedSchema)
     throw SorvoError("The source schema changed. Review a new preview before running again.");
+  // Only the input's row count is needed from here on; releasing the table
+  // keeps it from sharing the peak with the encoded output.
+  record.inputRows = static_cast<std::int64_t>(result.input.rows.size());
+  result.input = SorvoTable();
 
   // The budget lets the encoder stop soon after the limit instead of
   // building an oversized text whole.
@@ -168,7 +172,6 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   StagingCleanup cleanup(staging);
   if (::chmod(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
 
-  record.inputRows = static_cast<std::int64_t>(result.input.rows.size());
   record.outputRows = static_cast<std::int64_t>(result.output.rows.size());
   record.outputBytes = static_cast<std::int64_t>(data.size());
   record.outputPath = published.string();
