@@ -115,6 +115,7 @@ int runDriver(const Options& options) {
     line = "published " + record.outputPath.value_or("");
   }
   std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
   if (options.repeat > 1) report(timings);
   return 0;
 }

@@ -121,6 +121,22 @@ TEST_F(SqliteConnectorTest, FilesThatAreNotReadableDatabasesFail) {
   EXPECT_EQ(errorOf([&] { readTable(empty, "t"); }), kNoSuchTable);
 }
 
+TEST_F(SqliteConnectorTest, LocationIsAlwaysAFilePathNeverAUri) {
+  {
+    TestDatabase db(db_);
+    db.exec("CREATE TABLE t(x);");
+  }
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  // As a path this names a file that does not exist; read as a URI it would
+  // open data.db (or, with options, something else entirely).
+  const std::string uriMessage = errorOf([] { SorvoConnectors::sqliteTables("file:data.db?mode=ro"); });
+  const std::vector<std::string> relative = SorvoConnectors::sqliteTables("data.db");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(uriMessage, "Cannot open this SQLite database in read-only mode.");
+  EXPECT_EQ(relative, std::vector<std::string>{"t"});
+}
+
 TEST_F(SqliteConnectorTest, ListingOfALockedDatabaseFailsInsteadOfLookingEmpty) {
   TestDatabase db(db_);
   db.exec("CREATE TABLE t(x); INSERT INTO t VALUES (1);");
