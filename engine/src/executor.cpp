@@ -159,6 +159,9 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   sorvo_check_cancel(stop);  // checkpoint: after the output is encoded; nothing is written yet
 
   PhaseTimer writing(observer, SorvoPhase::write);
+  // No file-system call can take a zero byte; passing the text on would
+  // silently cut the path short and publish somewhere else.
+  if (pipeline.destination.find('\0') != std::string::npos) failFileSystem(EINVAL, pipeline.destination);
   const fs::path destination(pipeline.destination);
   fs::create_directories(destination);  // default permissions; an existing folder is fine
 

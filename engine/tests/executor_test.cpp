@@ -330,6 +330,8 @@ TEST_F(ExecutorTest, FailuresLeaveNoResultFolder) {
        [this](SorvoPipeline& p) { p.destination = folder_.write("plain-file", "x").string(); }, true},
       {"destination below a file",
        [this](SorvoPipeline& p) { p.destination = (folder_.write("blocker", "x") / "inner").string(); }, true},
+      {"destination holding a zero byte",
+       [this](SorvoPipeline& p) { p.destination = (folder_ / std::string("cut\0/inner", 10)).string(); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
