@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -16,41 +18,26 @@ constexpr char kChromeProperty[] = "tarvikWindowChrome";
 constexpr char kFocusProperty[] = "tarvikControlFocus";
 constexpr char kCanvasProperty[] = "tarvikWindowCanvas";
 
-void setCanvasPalette(QWidget* widget) {
-  QPalette palette;
-  palette.setColor(QPalette::Window, AppTheme::canvas().current());
-  widget->setPalette(palette);
-}
-
-// Keeps a chromed window's canvas in step with the appearance: the
-// application palette changes whenever the effective appearance does.
-class ChromeKeeper : public QObject {
+// Fills a widget with the canvas colour of the current appearance just
+// before the widget paints itself, so the canvas is always behind the
+// content and needs no palette of its own. Painting only: it takes no input.
+class CanvasPainter : public QObject {
  public:
-  explicit ChromeKeeper(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+  explicit CanvasPainter(QWidget* widget) : QObject(widget), widget_(widget) { widget->installEventFilter(this); }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::ApplicationPaletteChange) setCanvasPalette(window_);
+    if (watched == widget_ && event->type() == QEvent::Paint) {
+      QPainter painter(widget_);
+      painter.fillRect(static_cast<QPaintEvent*>(event)->rect(), AppTheme::canvas().current());
+    }
+    if (watched == widget_ && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) &&
+        widget_->property(kCanvasProperty).toBool())
+      TarvikWindowChrome::apply(widget_->window());
     return false;
   }
 
  private:
-  QWidget* window_;
-};
-
-// Re-applies the chrome to whichever window hosts a canvas widget when it
-// is shown (it may have been reparented meanwhile).
-class CanvasKeeper : public QObject {
- public:
-  explicit CanvasKeeper(QWidget* content) : QObject(content), content_(content) { content->installEventFilter(this); }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == content_ && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
-      TarvikWindowChrome::apply(content_->window());
-    return false;
-  }
-
- private:
-  QWidget* content_;
+  QWidget* widget_;
 };
 
 bool isTitledTopLevel(const QWidget* window) {
@@ -127,10 +114,8 @@ void apply(QWidget* window) {
   if (!isTitledTopLevel(window)) return;
   if (window->property(kChromeProperty).toBool()) return;
   window->setProperty(kChromeProperty, true);
-  window->setAutoFillBackground(true);
-  window->setBackgroundRole(QPalette::Window);
-  setCanvasPalette(window);
-  new ChromeKeeper(window);
+  if (!window->property(kCanvasProperty).toBool()) new CanvasPainter(window);
+  window->update();
 }
 
 bool isApplied(const QWidget* window) { return window && window->property(kChromeProperty).toBool(); }
@@ -139,11 +124,10 @@ bool isApplied(const QWidget* window) { return window && window->property(kChrom
 
 void tarvikWindowCanvas(QWidget* content) {
   if (!content) return;
-  content->setAutoFillBackground(true);
-  content->setBackgroundRole(QPalette::Window);
-  if (!content->property(kCanvasProperty).toBool()) {
+  if (!content->property(kCanvasProperty).toBool() && !TarvikWindowChrome::isApplied(content)) {
     content->setProperty(kCanvasProperty, true);
-    new CanvasKeeper(content);
+    new CanvasPainter(content);
+    content->update();
   }
   TarvikWindowChrome::apply(content->window());
 }
