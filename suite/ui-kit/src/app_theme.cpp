@@ -1,8 +1,9 @@
 #include "tarvik_ui/app_theme.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
+
+#include "tarvik/info_dictionary.h"
 
 namespace AppTheme {
 namespace {
@@ -47,9 +48,6 @@ bool matches(const Row& row, std::string_view id) {
 
 std::atomic<Appearance> gAppearance{Appearance::light};
 
-std::mutex gIdMutex;
-std::optional<std::string> gApplicationId;
-bool gProductRead = false;
 
 }  // namespace
 
@@ -79,17 +77,12 @@ QColor ThemeColor::current() const { return resolved(effectiveAppearance()); }
 Appearance effectiveAppearance() { return gAppearance.load(std::memory_order_relaxed); }
 void setEffectiveAppearance(Appearance appearance) { gAppearance.store(appearance, std::memory_order_relaxed); }
 
-void setProcessApplicationId(std::string_view applicationId) {
-  std::lock_guard lock(gIdMutex);
-  if (!gProductRead && !gApplicationId) gApplicationId = std::string(applicationId);
-}
-
 Product product() {
   static const Product resolved = [] {
-    std::lock_guard lock(gIdMutex);
-    gProductRead = true;
-    if (!gApplicationId) return resolve(std::nullopt);
-    return resolve(std::string_view(*gApplicationId));
+    const InfoDictionary& info = buildInfoDictionary();
+    const auto id = info.find("CFBundleIdentifier");
+    if (id == info.end()) return resolve(std::nullopt);
+    return resolve(std::string_view(id->second));
   }();
   return resolved;
 }

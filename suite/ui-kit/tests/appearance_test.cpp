@@ -81,16 +81,26 @@ TEST_F(AppearanceTest, FollowsAnnouncedChangesOfTheColourScheme) {
   ASSERT_EQ(appearance.effective(), Appearance::light);
 
   QSignalSpy changed(&appearance, &TarvikAppearance::effectiveChanged);
-  portal.announce(QVariant(1u), QStringLiteral("org.freedesktop.other"));  // another setting: ignored
-  portal.announce(QVariant(1u));
-  ASSERT_TRUE(changed.wait(5000));
+  // The subscription reaches the bus on its own schedule, so the first
+  // announcement is repeated until it is heard; the value never flips back.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        portal.announce(QVariant(1u));
+        return changed.count() > 0;
+      },
+      5000));
   EXPECT_EQ(appearance.effective(), Appearance::dark);
   EXPECT_EQ(changed.count(), 1);
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), AppTheme::canvas().dark);
 
+  // Announcements arrive in order: another namespace's key is ignored, so
+  // only the last one below changes anything.
+  portal.announce(QVariant(0u), QStringLiteral("org.freedesktop.other"));
+  portal.announce(QVariant(1u));
   portal.announce(QVariant(0u));
-  ASSERT_TRUE(changed.wait(5000));
-  EXPECT_EQ(appearance.effective(), Appearance::light);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return appearance.effective() == Appearance::light; }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(changed.count(), 2);
 }
 
 TEST_F(AppearanceTest, AStoredChoiceOverridesThePortal) {

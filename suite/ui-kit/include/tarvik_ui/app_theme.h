@@ -51,13 +51,9 @@ struct ThemeColor {
 Appearance effectiveAppearance();
 void setEffectiveAppearance(Appearance appearance);
 
-// The running application's product, resolved once from the build table's
-// application id (setProcessApplicationId must come first to count; before
-// it, the id is missing).
+// The running application's product, resolved once from this build's
+// table ("CFBundleIdentifier"; missing when the build sets none).
 Product product();
-// Records the running application's id for product(); only the first call
-// before product() is first read has an effect.
-void setProcessApplicationId(std::string_view applicationId);
 
 // The four static colours, built once and shared.
 const ThemeColor& accent();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QDBusConnection>
@@ -72,4 +73,23 @@ class TarvikAppearance : public QObject {
   AppTheme::Appearance effective_ = AppTheme::Appearance::light;
   bool started_ = false;
   bool apply_ = true;
+};
+
+class TarvikDefaults;
+
+// The appearance choice in the user's settings store, under "appearance".
+// A value of another JSON type reads as nothing stored. Changes made
+// through the store by anyone (this object, the application) are announced
+// on this object's thread. `defaults` must outlive this object.
+class DefaultsAppearanceSetting : public AppearanceSetting {
+  Q_OBJECT
+ public:
+  explicit DefaultsAppearanceSetting(TarvikDefaults& defaults, QObject* parent = nullptr);
+  ~DefaultsAppearanceSetting() override;
+  std::optional<QString> read() const override;
+  void write(const QString& value) override;
+
+ private:
+  TarvikDefaults& defaults_;
+  std::uint64_t observer_;
 };
