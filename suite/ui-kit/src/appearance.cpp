@@ -60,6 +60,8 @@ void TarvikAppearance::start() {
     QMetaObject::invokeMethod(this, &TarvikAppearance::systemRead, Qt::QueuedConnection);
     return;
   }
+  // The slot's argument type is looked up by name, which needs it registered.
+  qRegisterMetaType<QDBusVariant>();
   bus_.connect(QString(), QString::fromLatin1(kPortalPath), QString::fromLatin1(kSettingsInterface),
                QStringLiteral("SettingChanged"), this,
                SLOT(onSettingChanged(QString, QString, QDBusVariant)));

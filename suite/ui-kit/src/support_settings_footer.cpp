@@ -30,8 +30,10 @@ QFont smallFont(QFont font) {
 }  // namespace
 
 QUrl SupportSettingsFooter::privacyAddress(const QString& text) {
+  // The scheme is checked on the text as given: QUrl lower-cases it.
+  if (!text.startsWith(QLatin1String("https://"))) return {};
   const QUrl url(text, QUrl::StrictMode);
-  if (text.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
+  if ( !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() ||
       !url.userInfo().isEmpty())
     return {};
   return url;
