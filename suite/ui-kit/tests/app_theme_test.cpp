@@ -91,3 +91,13 @@ TEST(AppThemeTest, SchemeMapsOnlyTheTwoLowerCaseWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppThemeTest, ThisBuildIsThisProduct) {
+  // The build's default application id must be the one the theme knows.
+  EXPECT_EQ(AppTheme::product(), AppTheme::Product::sorvo);
+  EXPECT_EQ(AppTheme::accent().light, AppTheme::accentColor(AppTheme::Product::sorvo).light);
+}
+
+}  // namespace

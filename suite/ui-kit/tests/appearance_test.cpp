@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "support/appearance_portal_bus.h"
 #include "support/appearance_setting_memory.h"
+#include "tarvik/defaults.h"
 #include "tarvik_ui/appearance_picker.h"
 
 namespace {
@@ -197,6 +199,29 @@ TEST(AppearancePickerTest, AnnouncesItsNameAndHelp) {
   EXPECT_EQ(labels, QStringList{QStringLiteral("Appearance")});
   EXPECT_EQ(menu->text(QAccessible::Description), QStringLiteral("Change the appearance of this app only"));
   EXPECT_EQ(picker.menu()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefaultsAppearanceSettingTest, ReadsOnlyTextAndAnnouncesEveryWrite) {
+  QTemporaryDir folder;
+  TarvikDefaults defaults(folder.path().toStdString() + "/settings.json");
+  DefaultsAppearanceSetting setting(defaults);
+  QSignalSpy changed(&setting, &AppearanceSetting::changed);
+  EXPECT_EQ(setting.read(), std::nullopt);
+  defaults.setBool(kAppearanceKey, true);  // another type reads as nothing stored
+  EXPECT_EQ(setting.read(), std::nullopt);
+  AppearancePicker picker(setting);
+  EXPECT_EQ(picker.menu()->currentIndex(), 0);
+  picker.changed(2);
+  EXPECT_EQ(defaults.getString(kAppearanceKey), "dark");
+  defaults.setString(kAppearanceKey, "light");  // written by someone else
+  EXPECT_EQ(picker.menu()->currentIndex(), 1);
+  defaults.setString("sorvoLMModel", "x");  // another key: no announcement
+  EXPECT_EQ(changed.count(), 3);
+  EXPECT_EQ(TarvikDefaults(defaults.file()).getString(kAppearanceKey), "light");
 }
 
 }  // namespace
