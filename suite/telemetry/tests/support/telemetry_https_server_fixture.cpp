@@ -73,6 +73,7 @@ TelemetryHttpsServer::TelemetryHttpsServer(const TestCertificate& certificate)
     res.status = status_;
     if (status_ >= 300 && status_ < 400) res.set_header("Location", "/moved");
   };
+  server_->set_tcp_nodelay(true);
   server_->Post(".*", handler);
   server_->Get(".*", handler);
   port_ = server_->bind_to_any_port("127.0.0.1");
