@@ -51,6 +51,15 @@ LaunchAtLoginEnvironment LaunchAtLoginEnvironment::forProcess(const QString& app
   return env;
 }
 
+LaunchAtLoginEnvironment LaunchAtLoginEnvironment::forBuild(const InfoDictionary& info) {
+  QMap<QString, QString> table;
+  for (const auto& [key, value] : info) table.insert(QString::fromStdString(key), QString::fromStdString(value));
+  QString name = table.value(QStringLiteral("CFBundleDisplayName"));
+  if (name.isEmpty()) name = table.value(QStringLiteral("CFBundleName"));
+  const QString id = table.value(QStringLiteral("CFBundleIdentifier"));
+  return forProcess(id, name.isEmpty() ? id : name, table);
+}
+
 QString launchAtLoginUnavailableReason(const LaunchAtLoginEnvironment& env) {
   if (isReviewBuild(env)) return QStringLiteral("Launch at login is unavailable in review builds.");
   const QString program = QFileInfo(env.executable).canonicalFilePath();

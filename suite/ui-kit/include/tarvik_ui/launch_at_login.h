@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "tarvik/info_dictionary.h"
+
 class LaunchAtLoginController;
 class QCheckBox;
 class QLabel;
@@ -32,6 +34,8 @@ struct LaunchAtLoginEnvironment {
   // falling back to its standard place under the home folder).
   static LaunchAtLoginEnvironment forProcess(const QString& applicationId, const QString& applicationName,
                                              const QMap<QString, QString>& info);
+  // forProcess() with the id, display name (else name) and table of `info`.
+  static LaunchAtLoginEnvironment forBuild(const InfoDictionary& info);
 };
 
 // Why launch at login cannot be changed in this build, or empty: a review
