@@ -60,11 +60,10 @@ class SorvoCell {
   std::size_t hash() const noexcept;
 
  private:
-  struct Heap;
   void release() noexcept;
 
-  // Layout is private to cell.cpp: inline payload or a Heap pointer, then a
-  // tag byte holding the kind and the inline/heap form.
+  // Layout is private to cell.cpp: inline payload or a pointer to a shared
+  // heap block, then a tag byte holding the kind and the inline/heap form.
   alignas(8) unsigned char bytes_[15];
   std::uint8_t tag_;
 };

@@ -50,10 +50,12 @@ class Value {
   Storage storage_;
 };
 
+// Throws SorvoSystemError when the value holds a non-finite real.
 std::string write(const Value& value, Layout layout);
 
 // Building blocks for writers that stream (the result encoder).
 void appendString(std::string& out, std::string_view utf8);  // quoted and escaped
+// Throws SorvoSystemError for NaN and infinities, which JSON cannot spell.
 void appendReal(std::string& out, double value);
 
 }  // namespace SorvoJSON

@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+#include "sorvo/json_writer.h"
+#include "sorvo/table.h"
+
+// The result files. Both grow one string row by row and stop as soon as it
+// passes the byte budget, so a table whose result would be refused never
+// costs more than one row past the limit.
+
+namespace {
+
+// A CSV field needs quotes when it holds a comma, LF, CR or a double quote.
+// These are ASCII, and in UTF-8 an ASCII byte is always its own scalar, so a
+// byte scan finds them also where a combining mark follows.
+bool needsQuotes(std::string_view field) {
+  for (const char c : field) {
+    if (c == ',' || c == '\n' || c == '\r' || c == '"') return true;
+  }
+  return false;
+}
+
+void appendCSVField(std::string& out, std::string_view field) {
+  if (!needsQuotes(field)) {
+    out += field;
+    return;
+  }
+  out += '"';
+  std::size_t start = 0;
+  for (std::size_t quote = field.find('"'); quote != std::string_view::npos; quote = field.find('"', start)) {
+    out.append(field, start, quote + 1 - start);
+    out += '"';
+    start = quote + 1;
+  }
+  out.append(field, start);
+  out += '"';
+}
+
+void appendCSVCell(std::string& out, const SorvoCell& cell) {
+  // Only text can hold the four special characters; the display text of
+  // numbers and booleans never needs quotes.
+  if (cell.isText()) {
+    appendCSVField(out, cell.textValue());
+  } else {
+    cell.appendDisplay(out);
+  }
+}
+
+}  // namespace
+
+std::string SorvoTable::csvData(std::size_t byteBudget) const {
+  std::string out;
+  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (columns.size() * 8 + 2)));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c) out += ',';
+    appendCSVField(out, columns[c]);
+  }
+  out += "\r\n";
+  for (const auto& row : rows) {
+    if (out.size() > byteBudget) break;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c) out += ',';
+      appendCSVCell(out, row[c]);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string SorvoTable::jsonData(std::size_t byteBudget) const {
+  // Members in the order of their names' UTF-8 bytes, worked out once, each
+  // with its indented key already written.
+  std::vector<std::size_t> order(columns.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
+  std::vector<std::string> keys;
+  keys.reserve(order.size());
+  std::size_t keyBytes = 0;
+  for (const std::size_t c : order) {
+    std::string key = "    ";
+    SorvoJSON::appendString(key, columns[c]);
+    key += " : ";
+    keyBytes += key.size();
+    keys.push_back(std::move(key));
+  }
+
+  std::string out;
+  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (keyBytes + columns.size() * 10 + 10)));
+  out += "[\n";
+  if (rows.empty()) out += '\n';
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (out.size() > byteBudget) return out;
+    const SorvoRow& row = rows[r];
+    out += "  {\n";
+    if (order.empty()) out += '\n';
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      out += keys[k];
+      row[order[k]].appendJSON(out);
+      out += (k + 1 < order.size()) ? ",\n" : "\n";
+    }
+    out += (r + 1 < rows.size()) ? "  },\n" : "  }\n";
+  }
+  out += ']';
+  return out;
+}

@@ -1,0 +1,149 @@
+#include "sorvo/cell.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+SorvoCell num(std::string_view text) { return SorvoCell::number(*Decimal::parse(text)); }
+
+const std::string kLong = "a text that is too long to live inside the cell";
+const std::string kBig = "-123456789012345678901234.5";  // mantissa beyond 64 bits
+
+TEST(CellTest, KindsAndDerivedValues) {
+  struct Case {
+    SorvoCell cell;
+    std::string_view kind;
+    bool missing;
+    std::string_view display;
+  };
+  const Case cases[] = {
+      {SorvoCell::text("abc"), "text", false, "abc"},
+      {SorvoCell::text(""), "text", true, ""},
+      {SorvoCell::text(" "), "text", false, " "},
+      {SorvoCell::text("12345678901234"), "text", false, "12345678901234"},    // 14 bytes, inline
+      {SorvoCell::text("123456789012345"), "text", false, "123456789012345"},  // 15 bytes, heap
+      {SorvoCell::text(kLong), "text", false, kLong},
+      {num("1.50"), "number", false, "1.5"},
+      {num("-0.25"), "number", false, "-0.25"},
+      {num("0"), "number", false, "0"},
+      {num("12e3"), "number", false, "12000"},
+      {num("18446744073709551615"), "number", false, "18446744073709551615"},
+      {num(kBig), "number", false, kBig},
+      {SorvoCell::boolean(true), "boolean", false, "true"},
+      {SorvoCell::boolean(false), "boolean", false, "false"},
+      {SorvoCell::null(), "null", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.display);
+    EXPECT_EQ(c.cell.kindText(), c.kind);
+    EXPECT_EQ(c.cell.isMissing(), c.missing);
+    EXPECT_EQ(c.cell.display(), c.display);
+    if (c.cell.isText()) {
+      EXPECT_EQ(c.cell.textValue(), c.display);
+    }
+    EXPECT_EQ(c.cell.numeric().has_value(), c.cell.isNumber());
+  }
+  EXPECT_EQ(*num(kBig).numeric(), *Decimal::parse(kBig));
+  EXPECT_EQ(*num("2.50").numeric(), *Decimal::parse("2.5"));
+  EXPECT_FALSE(SorvoCell::text("12").numeric());
+}
+
+TEST(CellTest, EqualityAndHashAgree) {
+  struct Case {
+    SorvoCell a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {num("1.5"), num("1.50"), true},
+      {num("1.5"), SorvoCell::text("1.5"), false},
+      {num("1.5"), num("-1.5"), false},
+      {num("100"), num("1e2"), true},
+      {num(kBig), num(kBig), true},
+      {num(kBig), num("-123456789012345678901234.6"), false},
+      {num("18446744073709551615"), num("18446744073709551616"), false},  // inline against heap
+      {SorvoCell::text("\u00E9"), SorvoCell::text("e\u0301"), true},
+      {SorvoCell::text(kLong + "\u00E9"), SorvoCell::text(kLong + "e\u0301"), true},
+      {SorvoCell::text(kLong), SorvoCell::text(kLong + "!"), false},
+      {SorvoCell::text(""), SorvoCell::null(), false},
+      {SorvoCell::boolean(true), SorvoCell::boolean(true), true},
+      {SorvoCell::boolean(true), SorvoCell::boolean(false), false},
+      {SorvoCell::boolean(true), num("1"), false},
+      {SorvoCell::null(), SorvoCell::null(), true},
+      {SorvoCell::text("true"), SorvoCell::boolean(true), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a.display() + " / " + c.b.display());
+    EXPECT_EQ(c.a == c.b, c.equal);
+    EXPECT_EQ(c.b == c.a, c.equal);
+    if (c.equal) {
+      EXPECT_EQ(c.a.hash(), c.b.hash());
+    }
+  }
+  // The case index is part of the hash, so kinds with alike payloads spread.
+  const std::unordered_set<std::size_t> hashes = {SorvoCell::null().hash(), SorvoCell::boolean(false).hash(),
+                                                  num("0").hash(), SorvoCell::text("").hash()};
+  EXPECT_EQ(hashes.size(), 4u);
+}
+
+TEST(CellTest, JSONValues) {
+  struct Case {
+    SorvoCell cell;
+    std::string_view json;
+  };
+  const Case cases[] = {
+      {SorvoCell::text("a/\"b\"\n"), R"("a\/\"b\"\n")"},
+      {SorvoCell::text(""), R"("")"},
+      {num("-1.50"), "-1.5"},
+      {num(kBig), kBig},
+      {SorvoCell::boolean(false), "false"},
+      {SorvoCell::null(), "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    std::string out = "[";
+    c.cell.appendJSON(out);
+    EXPECT_EQ(out, "[" + std::string(c.json));
+  }
+}
+
+TEST(CellTest, CopiesAndMovesKeepValues) {
+  for (const SorvoCell& original : {SorvoCell::text(kLong), num(kBig), SorvoCell::text("short")}) {
+    SCOPED_TRACE(original.display());
+    SorvoCell copy = original;
+    EXPECT_EQ(copy, original);
+    SorvoCell moved = std::move(copy);
+    EXPECT_TRUE(copy.isNull());  // NOLINT(bugprone-use-after-move): moved-from cells are null
+    EXPECT_EQ(moved, original);
+    SorvoCell assigned = SorvoCell::text(kLong + "x");
+    assigned = moved;
+    EXPECT_EQ(assigned, original);
+    assigned = assigned;  // self-assignment keeps the value
+    EXPECT_EQ(assigned, original);
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned, original);
+    if (original.isText()) {
+      EXPECT_EQ(assigned.textValue(), original.textValue());
+    }
+  }
+}
+
+TEST(CellTest, SharedHeapTextSurvivesCopiesOnManyThreads) {
+  const SorvoCell shared = SorvoCell::text(kLong);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < 2000; ++i) {
+        std::vector<SorvoCell> copies(8, shared);
+        copies.clear();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(shared.textValue(), kLong);
+}
+
+}  // namespace

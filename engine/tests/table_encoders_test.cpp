@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "sorvo/table.h"
+
+namespace {
+
+SorvoCell num(std::string_view text) { return SorvoCell::number(*Decimal::parse(text)); }
+SorvoCell txt(std::string_view text) { return SorvoCell::text(text); }
+
+TEST(TableEncodersTest, CSVOfMixedCells) {
+  const SorvoTable table({"a", "b"}, {{txt("x,y"), num("2")}, {SorvoCell::null(), SorvoCell::boolean(true)}});
+  EXPECT_EQ(table.csvData(), "a,b\r\n\"x,y\",2\r\n,true\r\n");
+}
+
+TEST(TableEncodersTest, CSVQuotesFieldsWithSpecialCharacters) {
+  struct Case {
+    std::string_view text, field;
+  };
+  const Case cases[] = {
+      {"a\"b", "\"a\"\"b\""},
+      {"\"", "\"\"\"\""},
+      {"line\nbreak", "\"line\nbreak\""},
+      {"cr\ronly", "\"cr\ronly\""},
+      {"pair\r\nbreak", "\"pair\r\nbreak\""},
+      {",\u0301", "\",\u0301\""},   // a comma fused with a combining mark is still a comma scalar
+      {"\"\u0301", "\"\"\"\u0301\""},
+      {"\n\u0308", "\"\n\u0308\""},
+      {"  spaced  ", "  spaced  "},
+      {"", ""},
+      {"tab\tand;semicolon", "tab\tand;semicolon"},
+      {"\u00E9t\u00E9", "\u00E9t\u00E9"},
+      {"a longer text with \"two\" quotes, and a comma", "\"a longer text with \"\"two\"\" quotes, and a comma\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    const SorvoTable table({"c"}, {{txt(c.text)}});
+    EXPECT_EQ(table.csvData(), "c\r\n" + std::string(c.field) + "\r\n");
+  }
+}
+
+TEST(TableEncodersTest, CSVHeaderIsQuotedLikeFieldsAndKeepsColumnOrder) {
+  EXPECT_EQ(SorvoTable({"b", "a,1", "q\""}, {}).csvData(), "b,\"a,1\",\"q\"\"\"\r\n");
+}
+
+TEST(TableEncodersTest, NullAndEmptyTextDifferOnlyInJSON) {
+  const SorvoTable table({"e", "n"}, {{txt(""), SorvoCell::null()}});
+  EXPECT_EQ(table.csvData(), "e,n\r\n,\r\n");
+  EXPECT_EQ(table.jsonData(),
+            "[\n"
+            "  {\n"
+            "    \"e\" : \"\",\n"
+            "    \"n\" : null\n"
+            "  }\n"
+            "]");
+}
+
+TEST(TableEncodersTest, JSONIsPrettyWithSortedMembers) {
+  const SorvoTable table({"b", "a"}, {{txt("x"), num("1")}, {txt(""), SorvoCell::null()}});
+  EXPECT_EQ(table.jsonData(),
+            "[\n"
+            "  {\n"
+            "    \"a\" : 1,\n"
+            "    \"b\" : \"x\"\n"
+            "  },\n"
+            "  {\n"
+            "    \"a\" : null,\n"
+            "    \"b\" : \"\"\n"
+            "  }\n"
+            "]");
+  EXPECT_EQ(table.csvData(), "b,a\r\nx,1\r\n,\r\n");
+}
+
+TEST(TableEncodersTest, JSONValuesAndKeys) {
+  const SorvoTable table({"\u00E9", "Z", "a/b", "a"},
+                         {{txt("caf\u00E9 \"1/2\"\t"), num("-12345678901234567890.125"), SorvoCell::boolean(false),
+                           num("0.5")}});
+  EXPECT_EQ(table.jsonData(),
+            "[\n"
+            "  {\n"
+            "    \"Z\" : -12345678901234567890.125,\n"
+            "    \"a\" : 0.5,\n"
+            "    \"a\\/b\" : false,\n"
+            "    \"\u00E9\" : \"caf\u00E9 \\\"1\\/2\\\"\\t\"\n"
+            "  }\n"
+            "]");
+}
+
+TEST(TableEncodersTest, TableWithoutRows) {
+  const SorvoTable table({"b", "a"}, {});
+  EXPECT_EQ(table.csvData(), "b,a\r\n");
+  EXPECT_EQ(table.jsonData(), "[\n\n]");
+}
+
+TEST(TableEncodersTest, BudgetStopsEarlyAndOtherwiseChangesNothing) {
+  std::vector<SorvoRow> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back({txt("row " + std::to_string(i)), num(std::to_string(i))});
+  const SorvoTable table({"name", "value"}, std::move(rows));
+  struct Encoder {
+    const char* name;
+    std::string (SorvoTable::*encode)(std::size_t) const;
+  };
+  for (const auto& e : {Encoder{"csv", &SorvoTable::csvData}, Encoder{"json", &SorvoTable::jsonData}}) {
+    SCOPED_TRACE(e.name);
+    const std::string full = (table.*e.encode)(std::numeric_limits<std::size_t>::max());
+    EXPECT_EQ((table.*e.encode)(full.size()), full);
+    for (const std::size_t budget : {std::size_t{0}, std::size_t{100}, full.size() / 2, full.size() - 1}) {
+      SCOPED_TRACE(budget);
+      const std::string cut = (table.*e.encode)(budget);
+      EXPECT_GT(cut.size(), budget);
+      EXPECT_LT(cut.size(), budget + 100);  // at most about one row past the budget
+      EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
+    }
+  }
+}
+
+}  // namespace
