@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -19,7 +20,10 @@ class AIHttpServer {
   explicit AIHttpServer(Setup setup) {
     setup(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() is ignored until the accept loop runs, so wait for it.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   AIHttpServer(const AIHttpServer&) = delete;
   AIHttpServer& operator=(const AIHttpServer&) = delete;
