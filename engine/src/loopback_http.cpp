@@ -86,10 +86,11 @@ LoopbackReply sorvo_loopback_exchange(const LoopbackRequest& request, std::stop_
   Sink sink{&reply.body, request.bodyLimit};
   char detail[CURL_ERROR_SIZE] = {0};
 
+  // Declared before the handles so the header list outlives them.
+  std::unique_ptr<curl_slist, ListDeleter> headers;
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!easy || !multi) throw SorvoSystemError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-  std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const auto& h : request.headers) {
     curl_slist* grown = curl_slist_append(headers.get(), h.c_str());
     if (grown == nullptr) throw SorvoSystemError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));

@@ -215,20 +215,22 @@ TEST_F(ProcessRunnerTest, DeadlineEndsTheRunEvenWhenTheToolIgnoresTermination) {
     const char* name;
     const char* body;
     std::size_t input;
+    double timeout;
     bool ignoresTerm;
   };
   const Case cases[] = {
-      {"never reads a large input", "exec sleep 30", 1'000'000, false},
-      {"ignores SIGTERM", "trap '' TERM\nsleep 30", 0, true},
+      {"never reads a large input", "exec sleep 30", 1'000'000, 0.05, false},
+      // The longer timeout lets the shell set its trap before SIGTERM comes.
+      {"ignores SIGTERM", "trap '' TERM\nsleep 30", 0, 1.0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto started = Clock::now();
-    EXPECT_EQ(errorOf([&] { run(c.body, std::string(c.input, 'i'), 0.05); }), kTimedOut);
+    EXPECT_EQ(errorOf([&] { run(c.body, std::string(c.input, 'i'), c.timeout); }), kTimedOut);
     const auto took = Clock::now() - started;
     // SIGKILL follows half a second after SIGTERM; nothing waits for the 30 s.
     if (c.ignoresTerm) {
-      EXPECT_GE(took, 500ms);
+      EXPECT_GE(took, 1500ms);
     }
     EXPECT_LT(took, 10s);
   }
