@@ -50,8 +50,11 @@ std::optional<std::string> median(const std::vector<Decimal>& numbers, std::vect
   const Decimal& lower = numbers[std::max_element(ranked.begin(), upper)->at];
   Decimal sum;
   Decimal result;
-  // A midpoint that needs more than 38 digits cannot be given exactly.
-  if (Decimal::add(lower, high, sum) != Decimal::Status::ok) return std::nullopt;
+  // The midpoint is ordinary decimal arithmetic: a sum wider than 38 digits
+  // is rounded like any other, and only an overflow leaves it out.
+  if (const auto s = Decimal::addRounded(lower, high, sum);
+      s != Decimal::Status::ok && s != Decimal::Status::lossOfPrecision)
+    return std::nullopt;
   if (Decimal::divide(sum, Decimal::fromInt(2), result) != Decimal::Status::ok || result.isNaN()) return std::nullopt;
   return result.toString();
 }
