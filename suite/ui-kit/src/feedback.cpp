@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -209,7 +210,16 @@ BetaSupportView::BetaSupportView(const QString& appName, TarvikSignals& front, Q
   render();
 }
 
-QString BetaSupportView::message() const { return editor_->toPlainText(); }
+QString BetaSupportView::message() const {
+  // The plain-text form would turn no-break spaces into ordinary ones; only
+  // the editor's own line breaks become line feeds.
+  QString text = editor_->document()->toRawText();
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1) c = u'\n';
+  }
+  return text;
+}
 
 bool BetaSupportView::canSend() const {
   const QString text = message();

@@ -141,6 +141,19 @@ TEST_F(FeedbackFormTest, CopyPutsTheUntrimmedMessageAndTheDetailsOnTheClipboard)
   EXPECT_TRUE(settle(0).empty());
 }
 
+TEST_F(FeedbackFormTest, TheMessageKeepsTheCharactersAsTyped) {
+  TarvikSignals& front = make(info(false));
+  BetaSupportView view(QStringLiteral("Tarvik Sorvo"), front);
+  auto f = form(view);
+  // A no-break space stays one; the editor's line breaks become line feeds.
+  f.editor->setPlainText(QString::fromUtf8("50\u00A0rows\nthen\u2028more"));
+  const QString typed = QString::fromUtf8("50\u00A0rows\nthen\nmore");
+  EXPECT_EQ(view.message(), typed);
+  EXPECT_EQ(f.counter->text(), QStringLiteral("17/2000 characters"));
+  f.copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), typed + QStringLiteral("\n\n") + front.reviewedMetadata());
+}
+
 TEST_F(FeedbackFormTest, TheControlAccentTintFollowsTheAppearance) {
   using AppTheme::Appearance;
   const auto use = [](Appearance appearance) {
