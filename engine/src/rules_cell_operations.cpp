@@ -10,21 +10,28 @@
 
 namespace SorvoRuleOps {
 
-void trim(SorvoTable& table, const SorvoRule& rule) {
-  const std::size_t index = column(table, rule.column);
-  for (auto& row : table.rows) {
-    SorvoCell& cell = row[index];
+void trim(WorkTable& table, const SorvoRule& rule) {
+  const std::size_t index = column(table.columns, rule.column);
+  // The column gets cells of its own only once a cell changes.
+  const WorkTable::Column cells = table.column(index);
+  SorvoCell* changed = nullptr;
+  for (std::size_t r = 0; r < table.rowCount(); ++r) {
+    const SorvoCell& cell = cells[r];
     if (!cell.isText()) continue;
     const std::string_view text = cell.textValue();
     const std::string_view trimmed = SorvoText::trim(text);
-    if (trimmed.size() != text.size()) cell = SorvoCell::text(trimmed);
+    if (trimmed.size() == text.size()) continue;
+    SorvoCell replacement = SorvoCell::text(trimmed);  // before `text` may go
+    if (!changed) changed = table.writable(index);
+    changed[table.slot(r)] = std::move(replacement);
   }
 }
 
-void number(SorvoTable& table, const SorvoRule& rule) {
-  const std::size_t index = column(table, rule.column);
-  for (auto& row : table.rows) {
-    SorvoCell& cell = row[index];
+void number(WorkTable& table, const SorvoRule& rule) {
+  const std::size_t index = column(table.columns, rule.column);
+  SorvoCell* cells = table.writable(index);
+  for (std::size_t r = 0; r < table.rowCount(); ++r) {
+    SorvoCell& cell = cells[table.slot(r)];
     switch (cell.kind()) {
       case SorvoCell::Kind::text:
         if (!cell.textValue().empty()) cell = SorvoCell::number(SorvoRules::decimal(cell.textValue()));
@@ -60,8 +67,8 @@ std::string_view displayOf(const SorvoCell& cell, std::string& scratch) {
 
 }  // namespace
 
-void filter(SorvoTable& table, const SorvoRule& rule) {
-  const std::size_t index = column(table, rule.column);
+void filter(WorkTable& table, const SorvoRule& rule) {
+  const std::size_t index = column(table.columns, rule.column);
   const SorvoComparison test = rule.comparison;
   std::optional<Decimal> threshold;
   // The threshold is checked before any row is read, so a bad value fails
@@ -70,8 +77,9 @@ void filter(SorvoTable& table, const SorvoRule& rule) {
     threshold = SorvoRules::decimal(rule.value);
 
   std::string scratch;
-  keepRows(table, [&](std::size_t i) {
-    const SorvoCell& cell = table.rows[i][index];
+  const WorkTable::Column cells = table.column(index);
+  table.keepRows([&](std::size_t i) {
+    const SorvoCell& cell = cells[i];
     switch (test) {
       case SorvoComparison::equals:
         return SorvoText::equal(displayOf(cell, scratch), rule.value);

@@ -1,6 +1,5 @@
 #include "sorvo/rules.h"
 
-#include <optional>
 #include <utility>
 
 #include "rule_operations.h"
@@ -9,13 +8,13 @@
 
 namespace SorvoRuleOps {
 
-std::size_t column(const SorvoTable& table, const std::string& name) {
-  for (std::size_t i = 0; i < table.columns.size(); ++i)
-    if (SorvoText::equal(table.columns[i], name)) return i;
+std::size_t column(const std::vector<std::string>& columns, const std::string& name) {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (SorvoText::equal(columns[i], name)) return i;
   throw SorvoError("Column ‘" + name + "’ is not available for this step.");
 }
 
-void select(SorvoTable& table, const SorvoRule& rule) {
+void select(WorkTable& table, const SorvoRule& rule) {
   const auto& names = rule.columns;
   bool unique = !names.empty();
   for (std::size_t i = 0; unique && i < names.size(); ++i)
@@ -25,21 +24,15 @@ void select(SorvoTable& table, const SorvoRule& rule) {
 
   std::vector<std::size_t> picked;
   picked.reserve(names.size());
-  for (const auto& name : names) picked.push_back(column(table, name));
-
-  // The names are unique, so each source cell moves at most once. Rows are
-  // narrowed in place through one scratch row instead of being reallocated.
-  SorvoRow scratch(picked.size());
-  for (auto& row : table.rows) {
-    for (std::size_t j = 0; j < picked.size(); ++j) scratch[j] = std::move(row[picked[j]]);
-    for (std::size_t j = 0; j < picked.size(); ++j) row[j] = std::move(scratch[j]);
-    row.resize(picked.size());
-  }
-  table = SorvoTable(names, std::move(table.rows));
+  for (const auto& name : names) picked.push_back(column(table.columns, name));
+  // The new header is the rule's spelling of the names, which must pass the
+  // table's own checks (a canonically equal spelling may be longer).
+  SorvoTable checked(names, {});
+  table.pick(picked, std::move(checked.columns));
 }
 
-void rename(SorvoTable& table, const SorvoRule& rule) {
-  const std::size_t index = column(table, rule.column);
+void rename(WorkTable& table, const SorvoRule& rule) {
+  const std::size_t index = column(table.columns, rule.column);
   bool valid = !rule.output.empty() && rule.output.size() <= nameByteLimit;
   for (std::size_t i = 0; valid && i < table.columns.size(); ++i)
     if (SorvoText::equal(table.columns[i], rule.output)) valid = false;
@@ -53,7 +46,7 @@ namespace SorvoRules {
 
 namespace {
 
-void applyOne(SorvoTable& table, const SorvoRule& rule) {
+void applyOne(SorvoRuleOps::WorkTable& table, const SorvoRule& rule) {
   switch (rule.operation) {
     case SorvoOperation::select: return SorvoRuleOps::select(table, rule);
     case SorvoOperation::rename: return SorvoRuleOps::rename(table, rule);
@@ -62,7 +55,7 @@ void applyOne(SorvoTable& table, const SorvoRule& rule) {
     case SorvoOperation::number: return SorvoRuleOps::number(table, rule);
     case SorvoOperation::sort: return SorvoRuleOps::sort(table, rule);
     case SorvoOperation::deduplicate: return SorvoRuleOps::deduplicate(table, rule);
-    case SorvoOperation::aggregate: table = SorvoRuleOps::aggregate(table, rule); return;
+    case SorvoOperation::aggregate: return table.replace(SorvoRuleOps::aggregate(table, rule));
   }
 }
 
@@ -71,21 +64,13 @@ void applyOne(SorvoTable& table, const SorvoRule& rule) {
 SorvoTable apply(const SorvoTable& input, const std::vector<SorvoRule>& rules, std::stop_token stop) {
   if (rules.size() > ruleLimit) throw SorvoError("Use up to 30 steps per pipeline.");
   if (rules.empty()) return input;
-  // One working table: every rule changes it in place or replaces it, so the
-  // caller's table is never touched and a failure simply drops it. It is
-  // copied from the input only when a rule first needs to change rows in
-  // place; an aggregate reads its source and builds a new table.
-  std::optional<SorvoTable> table;
+  // The caller's table is only read; a failure simply drops the work table.
+  SorvoRuleOps::WorkTable table(input);
   for (const auto& rule : rules) {
     sorvo_check_cancel(stop);  // checkpoint: before each rule
-    if (rule.operation == SorvoOperation::aggregate) {
-      table = SorvoRuleOps::aggregate(table ? *table : input, rule);
-      continue;
-    }
-    if (!table) table = input;
-    applyOne(*table, rule);
+    applyOne(table, rule);
   }
-  return std::move(*table);
+  return table.take();
 }
 
 }  // namespace SorvoRules

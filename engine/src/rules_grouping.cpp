@@ -17,43 +17,53 @@ namespace SorvoRuleOps {
 
 namespace {
 
-std::uint64_t keyHash(const SorvoRow& row, const std::vector<std::size_t>& keys) {
+using Columns = std::vector<WorkTable::Column>;
+
+Columns keyColumns(const WorkTable& table, const std::vector<std::size_t>& keys) {
+  Columns out;
+  out.reserve(keys.size());
+  for (std::size_t k : keys) out.push_back(table.column(k));
+  return out;
+}
+
+std::uint64_t keyHash(const Columns& keys, std::size_t row) {
   std::uint64_t h = 0;
-  for (std::size_t k : keys) h = SorvoKeys::combine(h, row[k].hash());
+  for (const auto& key : keys) h = SorvoKeys::combine(h, key[row].hash());
   return SorvoKeys::finish(h);
 }
 
-bool sameKey(const SorvoRow& a, const SorvoRow& b, const std::vector<std::size_t>& keys) {
-  for (std::size_t k : keys)
-    if (!(a[k] == b[k])) return false;
+bool sameKey(const Columns& keys, std::size_t a, std::size_t b) {
+  for (const auto& key : keys)
+    if (!(key[a] == key[b])) return false;
   return true;
 }
 
 }  // namespace
 
-void deduplicate(SorvoTable& table, const SorvoRule& rule) {
+void deduplicate(WorkTable& table, const SorvoRule& rule) {
   std::vector<std::size_t> keys;
   if (rule.columns.empty()) {
     for (std::size_t i = 0; i < table.columns.size(); ++i) keys.push_back(i);
   } else {
     // A name may repeat; it simply compares the same cell twice.
-    for (const auto& name : rule.columns) keys.push_back(column(table, name));
+    for (const auto& name : rule.columns) keys.push_back(column(table.columns, name));
   }
 
-  const auto& rows = table.rows;
+  const Columns cells = keyColumns(table, keys);
+  const auto rowCount = static_cast<std::uint32_t>(table.rowCount());
   SorvoKeys::FirstIndex seen;
-  std::vector<bool> first(rows.size(), false);
-  for (std::uint32_t i = 0; i < rows.size(); ++i) {
-    first[i] = seen.findOrInsert(keyHash(rows[i], keys), i, [&](std::uint32_t stored) {
-                     return sameKey(rows[stored], rows[i], keys);
+  std::vector<bool> first(rowCount, false);
+  for (std::uint32_t i = 0; i < rowCount; ++i) {
+    first[i] = seen.findOrInsert(keyHash(cells, i), i, [&](std::uint32_t stored) {
+                     return sameKey(cells, stored, i);
                    }).second;
   }
-  keepRows(table, [&](std::size_t i) { return first[i]; });
+  table.keepRows([&](std::size_t i) { return first[i]; });
 }
 
-SorvoTable aggregate(const SorvoTable& table, const SorvoRule& rule) {
+SorvoTable aggregate(const WorkTable& table, const SorvoRule& rule) {
   std::vector<std::size_t> keys;
-  for (const auto& name : rule.groupBy) keys.push_back(column(table, name));
+  for (const auto& name : rule.groupBy) keys.push_back(column(table.columns, name));
 
   bool valid = !rule.output.empty() && rule.output.size() <= nameByteLimit;
   for (std::size_t i = 0; valid && i < rule.groupBy.size(); ++i) {
@@ -64,7 +74,7 @@ SorvoTable aggregate(const SorvoTable& table, const SorvoRule& rule) {
   if (!valid) throw SorvoError("Choose unique group columns and a new metric name.");
 
   const SorvoAggregate measure = rule.aggregate;
-  const std::size_t measured = measure == SorvoAggregate::count ? 0 : column(table, rule.column);
+  const std::size_t measured = measure == SorvoAggregate::count ? 0 : column(table.columns, rule.column);
 
   struct Group {
     std::uint32_t firstRow = 0;
@@ -74,23 +84,26 @@ SorvoTable aggregate(const SorvoTable& table, const SorvoRule& rule) {
     std::optional<Decimal> extreme;  // minimum and maximum
   };
   std::vector<Group> groups;
-  const auto& rows = table.rows;
+  const Columns keyCells = keyColumns(table, keys);
+  const WorkTable::Column measuredCells =
+      measure == SorvoAggregate::count ? WorkTable::Column() : table.column(measured);
+  const auto rowCount = static_cast<std::uint32_t>(table.rowCount());
   // Without group columns every row, and even an empty table, forms one group.
   if (keys.empty()) groups.emplace_back();
 
   SorvoKeys::FirstIndex index;
-  for (std::uint32_t i = 0; i < rows.size(); ++i) {
+  for (std::uint32_t i = 0; i < rowCount; ++i) {
     std::uint32_t at = 0;
     if (!keys.empty()) {
-      const auto found = index.findOrInsert(keyHash(rows[i], keys), static_cast<std::uint32_t>(groups.size()),
-                                            [&](std::uint32_t g) { return sameKey(rows[groups[g].firstRow], rows[i], keys); });
+      const auto found = index.findOrInsert(keyHash(keyCells, i), static_cast<std::uint32_t>(groups.size()),
+                                            [&](std::uint32_t g) { return sameKey(keyCells, groups[g].firstRow, i); });
       at = found.first;
       if (found.second) groups.push_back(Group{i, 0, false, {}, std::nullopt});
     }
     Group& group = groups[at];
     ++group.rows;
     if (measure == SorvoAggregate::count || group.nonNumber) continue;
-    const SorvoCell& cell = rows[i][measured];
+    const SorvoCell& cell = measuredCells[i];
     if (cell.isMissing()) continue;
     const auto value = cell.numeric();
     if (!value) {
@@ -139,7 +152,7 @@ SorvoTable aggregate(const SorvoTable& table, const SorvoRule& rule) {
     }
     SorvoRow row;
     row.reserve(keys.size() + 1);
-    for (std::size_t k : keys) row.push_back(rows[group.firstRow][k]);
+    for (const auto& key : keyCells) row.push_back(key[group.firstRow]);
     row.push_back(std::move(metric));
     out.push_back(std::move(row));
   }

@@ -42,14 +42,15 @@ std::vector<std::uint32_t> order(std::vector<Keyed<Key>>& present, const std::ve
 
 }  // namespace
 
-void sort(SorvoTable& table, const SorvoRule& rule) {
-  const std::size_t index = column(table, rule.column);
-  auto& rows = table.rows;
+void sort(WorkTable& table, const SorvoRule& rule) {
+  const std::size_t index = column(table.columns, rule.column);
+  const WorkTable::Column cells = table.column(index);
+  const auto rowCount = static_cast<std::uint32_t>(table.rowCount());
 
   bool seen[3] = {false, false, false};
   std::vector<std::uint32_t> missing;
-  for (std::uint32_t i = 0; i < rows.size(); ++i) {
-    const SorvoCell& cell = rows[i][index];
+  for (std::uint32_t i = 0; i < rowCount; ++i) {
+    const SorvoCell& cell = cells[i];
     if (cell.isMissing())
       missing.push_back(i);
     else
@@ -59,14 +60,14 @@ void sort(SorvoTable& table, const SorvoRule& rule) {
   if (kinds > 1) throw SorvoError("‘" + rule.column + "’ has mixed types. Convert it to one type before sorting.");
   if (kinds == 0) return;  // only missing cells: all equal, input order stays
 
-  const std::size_t presentCount = rows.size() - missing.size();
+  const std::size_t presentCount = rowCount - missing.size();
   std::vector<std::uint32_t> newOrder;
   if (seen[static_cast<int>(SorvoCell::Kind::number)]) {
     // Keys that order exactly as the decimals do, compared as integers.
     std::vector<Keyed<SorvoDecimalSortKey>> present;
     present.reserve(presentCount);
-    for (std::uint32_t i = 0; i < rows.size(); ++i)
-      if (auto value = rows[i][index].numeric()) present.push_back({SorvoDecimalSortKey::of(*value), i});
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+      if (auto value = cells[i].numeric()) present.push_back({SorvoDecimalSortKey::of(*value), i});
     newOrder = order(present, missing, rule.ascending,
                      [](const SorvoDecimalSortKey& a, const SorvoDecimalSortKey& b) { return a < b; });
   } else if (seen[static_cast<int>(SorvoCell::Kind::text)]) {
@@ -76,8 +77,8 @@ void sort(SorvoTable& table, const SorvoRule& rule) {
     std::deque<std::string> normalised;
     std::vector<Keyed<std::string_view>> present;
     present.reserve(presentCount);
-    for (std::uint32_t i = 0; i < rows.size(); ++i) {
-      const SorvoCell& cell = rows[i][index];
+    for (std::uint32_t i = 0; i < rowCount; ++i) {
+      const SorvoCell& cell = cells[i];
       if (cell.isMissing()) continue;
       std::string_view text = cell.textValue();
       if (!SorvoText::isASCII(text)) text = normalised.emplace_back(SorvoText::nfc(text));
@@ -88,15 +89,11 @@ void sort(SorvoTable& table, const SorvoRule& rule) {
   } else {
     std::vector<Keyed<bool>> present;
     present.reserve(presentCount);
-    for (std::uint32_t i = 0; i < rows.size(); ++i)
-      if (!rows[i][index].isMissing()) present.push_back({rows[i][index].booleanValue(), i});
+    for (std::uint32_t i = 0; i < rowCount; ++i)
+      if (!cells[i].isMissing()) present.push_back({cells[i].booleanValue(), i});
     newOrder = order(present, missing, rule.ascending, [](bool a, bool b) { return !a && b; });
   }
-
-  std::vector<SorvoRow> sorted;
-  sorted.reserve(rows.size());
-  for (std::uint32_t i : newOrder) sorted.push_back(std::move(rows[i]));
-  rows = std::move(sorted);
+  table.reorder(newOrder);
 }
 
 }  // namespace SorvoRuleOps

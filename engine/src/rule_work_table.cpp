@@ -1,0 +1,127 @@
+#include "rule_work_table.h"
+
+#include <numeric>
+#include <utility>
+
+namespace SorvoRuleOps {
+
+namespace {
+
+void identity(std::vector<std::uint32_t>& order, std::size_t count) {
+  order.resize(count);
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+}
+
+}  // namespace
+
+WorkTable::WorkTable(const SorvoTable& input) : columns(input.columns), input_(&input), read_(&input) {
+  sources_.reserve(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) sources_.push_back({c, -1});
+  identity(order_, input.rows.size());
+}
+
+WorkTable::Column WorkTable::column(std::size_t index) const {
+  Column out;
+  const Source& source = sources_[index];
+  out.rows_ = read_->rows.data();
+  out.own_ = source.own >= 0 ? owned_[static_cast<std::size_t>(source.own)].data() : nullptr;
+  out.index_ = source.index;
+  out.order_ = order_.data();
+  return out;
+}
+
+SorvoCell* WorkTable::writable(std::size_t index) {
+  Source& source = sources_[index];
+  if (source.own >= 0) return owned_[static_cast<std::size_t>(source.own)].data();
+  // Only the cells of rows still present are copied; the other slots stay
+  // null and are never read.
+  std::vector<SorvoCell> cells(read_->rows.size());
+  const SorvoRow* rows = read_->rows.data();
+  for (const std::uint32_t at : order_) cells[at] = rows[at][source.index];
+  source.own = static_cast<std::ptrdiff_t>(owned_.size());
+  owned_.push_back(std::move(cells));
+  return owned_.back().data();
+}
+
+void WorkTable::reorder(const std::vector<std::uint32_t>& rows) {
+  std::vector<std::uint32_t> order;
+  order.reserve(rows.size());
+  for (const std::uint32_t row : rows) order.push_back(order_[row]);
+  order_ = std::move(order);
+}
+
+void WorkTable::pick(const std::vector<std::size_t>& picked, std::vector<std::string> names) {
+  std::vector<Source> sources;
+  sources.reserve(picked.size());
+  for (const std::size_t c : picked) sources.push_back(sources_[c]);
+  sources_ = std::move(sources);
+  columns = std::move(names);
+}
+
+void WorkTable::replace(SorvoTable table) {
+  owned_.clear();
+  built_ = std::move(table);
+  read_ = &built_;
+  columns = built_.columns;
+  sources_.clear();
+  for (std::size_t c = 0; c < columns.size(); ++c) sources_.push_back({c, -1});
+  identity(order_, built_.rows.size());
+}
+
+SorvoTable WorkTable::take() {
+  const std::size_t width = sources_.size();
+  bool untouched = order_.size() == read_->rows.size() && width == read_->columns.size();
+  for (std::size_t c = 0; untouched && c < width; ++c)
+    untouched = sources_[c].own < 0 && sources_[c].index == c;
+  for (std::size_t r = 0; untouched && r < order_.size(); ++r) untouched = order_[r] == r;
+  if (untouched) {
+    // Every row and column as read: only the names may differ.
+    SorvoTable out = read_ == &built_ ? std::move(built_) : *input_;
+    out.columns = std::move(columns);
+    return out;
+  }
+
+  // Cells are moved out of what this table owns (each slot is read once:
+  // positions and picked columns never repeat) and copied from the input.
+  const bool ownRows = read_ == &built_;
+  std::vector<SorvoCell*> own(width, nullptr);
+  for (std::size_t c = 0; c < width; ++c)
+    if (sources_[c].own >= 0) own[c] = owned_[static_cast<std::size_t>(sources_[c].own)].data();
+  const SorvoRow* readRows = read_->rows.data();
+  // After a sort the rows are read in scattered order, so each row's place
+  // in the row list and then its cells are fetched some rows ahead.
+  constexpr std::size_t kAhead = 8;
+  const std::size_t count = order_.size();
+  std::vector<SorvoRow> rows(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    if (r + 2 * kAhead < count) __builtin_prefetch(&readRows[order_[r + 2 * kAhead]]);
+    if (r + kAhead < count) {
+      const std::uint32_t ahead = order_[r + kAhead];
+      const SorvoCell* cells = readRows[ahead].data();
+      for (std::size_t c = 0; c < width; ++c)
+        __builtin_prefetch(own[c] ? own[c] + ahead : cells + sources_[c].index);
+    }
+    const std::uint32_t at = order_[r];
+    SorvoRow& row = rows[r];
+    row.reserve(width);
+    if (ownRows) {
+      SorvoRow& from = built_.rows[at];
+      for (std::size_t c = 0; c < width; ++c)
+        row.push_back(own[c] ? std::move(own[c][at]) : std::move(from[sources_[c].index]));
+    } else {
+      // The input is only read: its cells are copied.
+      const SorvoRow& from = readRows[at];
+      for (std::size_t c = 0; c < width; ++c) row.push_back(own[c] ? std::move(own[c][at]) : from[sources_[c].index]);
+    }
+  }
+  owned_.clear();
+  built_ = SorvoTable();
+  // The rules keep every table invariant (select checks its names), so the
+  // result needs no second check.
+  SorvoTable out;
+  out.columns = std::move(columns);
+  out.rows = std::move(rows);
+  return out;
+}
+
+}  // namespace SorvoRuleOps
