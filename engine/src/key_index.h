@@ -36,6 +36,14 @@ class FirstIndex {
  public:
   FirstIndex() { slots_.assign(16, Slot{}); }
 
+  // Makes room for `count` keys at once, so filling it never rehashes.
+  // REQUIRES: the index is empty.
+  void reserve(std::size_t count) {
+    std::size_t size = slots_.size();
+    while (size < 2 * count) size *= 2;
+    if (size != slots_.size()) slots_.assign(size, Slot{});
+  }
+
   // Looks for a stored key equal to the candidate (`same(stored)` compares the
   // stored value's key with the candidate's). Returns the stored value and
   // false when found; otherwise stores `value` and returns it with true.
