@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_order.h"
 #include "decimal_sort_key.h"
 #include "rule_operations.h"
 #include "sorvo/error.h"
@@ -64,12 +65,21 @@ void sort(WorkTable& table, const SorvoRule& rule) {
   std::vector<std::uint32_t> newOrder;
   if (seen[static_cast<int>(SorvoCell::Kind::number)]) {
     // Keys that order exactly as the decimals do, compared as integers.
-    std::vector<Keyed<SorvoDecimalSortKey>> present;
+    std::vector<SorvoDecimalSortKey> keys;
+    std::vector<std::uint32_t> present;
+    keys.reserve(presentCount);
     present.reserve(presentCount);
-    for (std::uint32_t i = 0; i < rowCount; ++i)
-      if (auto value = cells[i].numeric()) present.push_back({SorvoDecimalSortKey::of(*value), i});
-    newOrder = order(present, missing, rule.ascending,
-                     [](const SorvoDecimalSortKey& a, const SorvoDecimalSortKey& b) { return a < b; });
+    for (std::uint32_t i = 0; i < rowCount; ++i) {
+      if (auto value = cells[i].numeric()) {
+        keys.push_back(SorvoDecimalSortKey::of(*value));
+        present.push_back(i);
+      }
+    }
+    const std::vector<std::uint32_t> byKey = SorvoDecimalOrder::sorted(keys, rule.ascending);
+    newOrder.reserve(rowCount);
+    if (rule.ascending) newOrder.insert(newOrder.end(), missing.begin(), missing.end());
+    for (const std::uint32_t at : byKey) newOrder.push_back(present[at]);
+    if (!rule.ascending) newOrder.insert(newOrder.end(), missing.begin(), missing.end());
   } else if (seen[static_cast<int>(SorvoCell::Kind::text)]) {
     // Texts order by the bytes of their NFC forms, which keeps the order
     // consistent with canonical equality. ASCII is already NFC, so only

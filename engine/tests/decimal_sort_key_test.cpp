@@ -1,5 +1,7 @@
 #include "decimal_sort_key.h"
 
+#include "decimal_order.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -38,6 +40,30 @@ TEST(DecimalSortKeyTest, OrdersExactlyAsTheDecimals) {
       if (sign(keyA <=> SorvoDecimalSortKey::of(b)) != expected) {
         ADD_FAILURE() << a.toString() << " <=> " << b.toString() << " should be " << expected;
         return;
+      }
+    }
+  }
+}
+
+// The radix order must equal the stable comparison sort, ties included:
+// lists drawn with many repeats, values equal but written differently, and
+// 38-digit values that differ only past the prefix the radix sort reads.
+TEST(DecimalSortKeyTest, RadixOrderEqualsTheStableComparisonOrder) {
+  std::vector<Decimal> pool = sampleDecimals();
+  for (const char* text : {"12345678901234567890123456789012345678", "12345678901234567890123456789012345677",
+                           "12345678901234567890123456789012345679", "-12345678901234567890123456789012345678",
+                           "-12345678901234567890123456789012345677", "1.2345678901234567890123456789012345678",
+                           "1.23456789012345678901234567890123456780", "0"}) {
+    pool.push_back(*Decimal::parse(text));
+  }
+  std::mt19937_64 random(11);
+  for (const std::size_t size : {std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
+    for (const std::size_t distinct : {std::size_t{3}, std::size_t{40}, pool.size()}) {
+      std::vector<SorvoDecimalSortKey> keys;
+      for (std::size_t i = 0; i < size; ++i) keys.push_back(SorvoDecimalSortKey::of(pool[random() % distinct]));
+      for (const bool ascending : {true, false}) {
+        SCOPED_TRACE(std::to_string(size) + " keys of " + std::to_string(distinct) + (ascending ? " up" : " down"));
+        EXPECT_EQ(SorvoDecimalOrder::sorted(keys, ascending), SorvoDecimalOrder::byComparison(keys, ascending));
       }
     }
   }
