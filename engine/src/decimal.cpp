@@ -162,6 +162,16 @@ Decimal Decimal::nan() {
 
 std::optional<Decimal> Decimal::fromParts(bool negative, SorvoUInt128 mantissa, int exponent) {
   if (mantissa == 0) return Decimal();
+  // Most mantissas fit 64 bits, where dividing by ten is a multiplication
+  // rather than a call into the 128-bit division.
+  if (mantissa <= UINT64_MAX) {
+    auto small = static_cast<std::uint64_t>(mantissa);
+    while (exponent < kMaxExponent && small % 10 == 0) {
+      small /= 10;
+      ++exponent;
+    }
+    mantissa = small;
+  }
   while (exponent < kMaxExponent && mantissa % 10 == 0) {
     mantissa /= 10;
     ++exponent;

@@ -22,10 +22,12 @@ struct SorvoDecimalSortKey {
   static SorvoDecimalSortKey of(const Decimal& d) {
     if (d.isNaN()) return {0, 0};
     if (d.isZero()) return {2u << 16, 0};
-    SorvoUInt128 padded = d.mantissa();
+    // The digit count and the padding come from a table of powers of ten
+    // rather than dividing and multiplying digit by digit.
+    const SorvoUInt128 mantissa = d.mantissa();
     int count = 1;
-    for (SorvoUInt128 m = padded; m >= 10; m /= 10) ++count;
-    for (int k = count; k < Decimal::kMaxDigits; ++k) padded *= 10;
+    while (count < Decimal::kMaxDigits + 1 && mantissa >= power(count)) ++count;
+    const SorvoUInt128 padded = count < Decimal::kMaxDigits ? mantissa * power(Decimal::kMaxDigits - count) : mantissa;
     // count + exponent lies within −127…165; the bias keeps it positive.
     const auto position = static_cast<std::uint32_t>(count + d.exponent() + 512);
     if (d.isNegative()) return {(1u << 16) | (0xFFFFu - position), ~padded};
@@ -33,4 +35,18 @@ struct SorvoDecimalSortKey {
   }
 
   friend auto operator<=>(const SorvoDecimalSortKey&, const SorvoDecimalSortKey&) = default;
+
+ private:
+  // 10^k for k in 0…38.
+  static SorvoUInt128 power(int k) {
+    static const auto table = [] {
+      struct Powers {
+        SorvoUInt128 values[Decimal::kMaxDigits + 1];
+      } p{};
+      p.values[0] = 1;
+      for (int i = 1; i <= Decimal::kMaxDigits; ++i) p.values[i] = p.values[i - 1] * 10;
+      return p;
+    }();
+    return table.values[k];
+  }
 };
