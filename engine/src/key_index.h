@@ -50,8 +50,9 @@ class FirstIndex {
   // REQUIRES: value != UINT32_MAX.
   // Starts loading the slot a later findOrInsert(hash, …) looks at first, so
   // callers can overlap the memory waits of several lookups.
+  // A small index stays in the cache anyway and is left alone.
   void prefetch(std::uint64_t hash) const {
-    __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & (slots_.size() - 1)]);
+    if (slots_.size() >= kPrefetchFrom) __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & (slots_.size() - 1)]);
   }
 
   template <typename Same>
@@ -71,6 +72,7 @@ class FirstIndex {
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::size_t kPrefetchFrom = 4096;  // slots: 32 KB
   struct Slot {
     std::uint32_t tag = 0;
     std::uint32_t value = kEmpty;

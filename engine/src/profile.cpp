@@ -3,51 +3,70 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
+#include "cell_bits.h"
+#include "decimal_running_sum.h"
 #include "decimal_sort_key.h"
 #include "json_decode.h"
 #include "key_index.h"
+#include "key_sample.h"
 #include "sorvo/error.h"
-#include "sorvo/strict_decimal.h"
+#include "sorvo/text.h"
+#include "text_hash_memo.h"
 
 namespace {
 
 // Kind names in ascending text order, indexed by SorvoCell::Kind.
 constexpr std::string_view kindNames[4] = {"text", "number", "boolean", "null"};
 
-std::optional<std::string> mean(const std::vector<Decimal>& numbers) {
-  Decimal sum;
-  try {
-    sum = SorvoRules::exactSum(numbers);
-  } catch (const SorvoError&) {
-    return std::nullopt;  // the coverage note explains a missing mean
-  }
+// The mean of `count` numbers whose exact sum is `sum`; none when the sum
+// failed or the quotient does not fit.
+std::optional<std::string> mean(const std::optional<Decimal>& sum, std::size_t count) {
+  if (!sum) return std::nullopt;  // the coverage note explains a missing mean
   Decimal result;
-  const auto count = Decimal::fromInt(static_cast<std::int64_t>(numbers.size()));
-  if (Decimal::divide(sum, count, result) != Decimal::Status::ok || result.isNaN()) return std::nullopt;
+  if (Decimal::divide(*sum, Decimal::fromInt(static_cast<std::int64_t>(count)), result) != Decimal::Status::ok ||
+      result.isNaN())
+    return std::nullopt;
   return result.toString();
 }
 
-// The numbers' order as integer keys that order exactly as the decimals do,
-// each with its position in `numbers`.
+// A number's order as integers that order exactly as the decimals do (the
+// decimal sort key, packed into 24 bytes), with the row that holds it.
 struct Ranked {
-  SorvoDecimalSortKey key;
-  std::uint32_t at;
-  friend bool operator<(const Ranked& a, const Ranked& b) { return a.key < b.key; }
+  std::uint64_t high;
+  std::uint64_t low;
+  std::uint32_t rank;
+  std::uint32_t row;
+
+  static Ranked of(const Decimal& value, std::uint32_t row) {
+    const SorvoDecimalSortKey key = SorvoDecimalSortKey::of(value);
+    return {static_cast<std::uint64_t>(key.digits >> 64), static_cast<std::uint64_t>(key.digits), key.rank, row};
+  }
+  friend bool operator<(const Ranked& a, const Ranked& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.high != b.high) return a.high < b.high;
+    return a.low < b.low;
+  }
 };
+
+// The decimal of a ranked number, read back from its cell.
+Decimal numberAt(const SorvoTable& table, std::size_t column, std::uint32_t row) {
+  return *table.rows[row][column].numeric();
+}
 
 // The two middle values (one for an odd count) by decimal order, found by
 // selection rather than a full sort. Values with equal keys are equal
 // decimals, so which of them is picked does not matter.
 // REQUIRES: `ranked` is not empty.
-std::optional<std::string> median(const std::vector<Decimal>& numbers, std::vector<Ranked>& ranked) {
+std::optional<std::string> median(const SorvoTable& table, std::size_t column, std::vector<Ranked>& ranked) {
   const std::size_t n = ranked.size();
   const auto upper = ranked.begin() + static_cast<std::ptrdiff_t>(n / 2);
   std::nth_element(ranked.begin(), upper, ranked.end());
-  const Decimal& high = numbers[upper->at];
+  const Decimal high = numberAt(table, column, upper->row);
   if (n % 2 == 1) return high.toString();
-  const Decimal& lower = numbers[std::max_element(ranked.begin(), upper)->at];
+  const Decimal lower = numberAt(table, column, std::max_element(ranked.begin(), upper)->row);
   Decimal sum;
   Decimal result;
   // The midpoint is ordinary decimal arithmetic: a sum wider than 38 digits
@@ -59,34 +78,72 @@ std::optional<std::string> median(const std::vector<Decimal>& numbers, std::vect
   return result.toString();
 }
 
+// The bytes of a few cells a column has already counted, one per slot. A
+// cell with the same bytes equals one of them (SorvoCellBits::same), so it
+// is neither new nor worth hashing. Zeroed slots never match a cell that is
+// looked up: sixteen zero bytes are the empty text, which is missing.
+class CountedBytes {
+ public:
+  bool contains(const SorvoCellBits::Bits& bits) const { return slots_[slot(bits)] == bits; }
+  void remember(const SorvoCellBits::Bits& bits) { slots_[slot(bits)] = bits; }
+
+ private:
+  static constexpr int kSlotBits = 9;  // 8 KB: enough for dates, ratings, quantities
+  static std::size_t slot(const SorvoCellBits::Bits& bits) {
+    return static_cast<std::size_t>(((bits.words[0] * 0x9E3779B97F4A7C15ull) ^ (bits.words[1] * 0xC2B2AE3D27D4EB4Full)) >>
+                                    (64 - kSlotBits));
+  }
+  std::array<SorvoCellBits::Bits, std::size_t{1} << kSlotBits> slots_{};
+};
+
 // What one column collects during the single pass over the rows.
 struct ColumnState {
   bool seen[4] = {false, false, false, false};
   std::int64_t missing = 0;
-  std::int64_t distinct = 0;
-  SorvoKeys::FirstIndex index;
-  std::vector<Decimal> numbers;  // in row order
+  SorvoKeys::FirstIndex index;  // distinct cell → its place in `values`
+  // The bytes and first row of each distinct cell, in first-seen order: most
+  // comparisons are settled by the bytes, without reaching into the rows.
+  std::vector<SorvoCellBits::Bits> values;
+  std::vector<std::uint32_t> firstRows;
+  SorvoDecimalRunningSum sum;  // of the numbers in row order
+  std::vector<Ranked> ranked;  // one per number, in row order until finished
+  SorvoTextHashMemo texts;     // hashes of recurring texts that are not plain ASCII
+  CountedBytes counted;        // bytes of some cells already counted
 };
 
-SorvoColumnProfile finishColumn(std::string name, ColumnState& state) {
+// A cell's hash, through the column's memo for texts that are not plain
+// ASCII (the only ones whose hash needs their NFC form).
+std::size_t hashOf(const SorvoCell& cell, SorvoTextHashMemo& texts) {
+  if (cell.isText() && !SorvoCellBits::decided(SorvoCellBits::of(cell)) && !SorvoText::isASCII(cell.textValue()))
+    return texts.hash(cell);
+  return cell.hash();
+}
+
+// The exact sum of a column's numbers in row order, as SorvoRules::exactSum
+// gives it (none where it fails): the running sum, or else the fold itself.
+std::optional<Decimal> exactSum(const SorvoTable& table, std::size_t column, const ColumnState& state) {
+  if (auto sum = state.sum.value()) return sum;
+  Decimal sum;
+  for (const Ranked& number : state.ranked)
+    if (Decimal::add(sum, numberAt(table, column, number.row), sum) != Decimal::Status::ok) return std::nullopt;
+  return sum;
+}
+
+SorvoColumnProfile finishColumn(const SorvoTable& table, std::size_t column, ColumnState& state) {
   SorvoColumnProfile out;
-  out.name = std::move(name);
+  out.name = table.columns[column];
   for (int k = 0; k < 4; ++k)
     if (state.seen[k]) out.types.emplace_back(kindNames[k]);
   std::sort(out.types.begin(), out.types.end());
   out.missing = state.missing;
-  out.distinct = state.distinct;
-  auto& numbers = state.numbers;
-  if (!numbers.empty()) {
-    out.mean = mean(numbers);  // sums in row order
-    std::vector<Ranked> ranked;
-    ranked.reserve(numbers.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-      ranked.push_back({SorvoDecimalSortKey::of(numbers[i]), static_cast<std::uint32_t>(i)});
+  out.distinct = static_cast<std::int64_t>(state.values.size());
+  auto& ranked = state.ranked;
+  if (!ranked.empty()) {
+    out.mean = mean(exactSum(table, column, state), ranked.size());
     const auto [low, high] = std::minmax_element(ranked.begin(), ranked.end());
-    out.minimum = numbers[low->at].toString();
-    out.maximum = numbers[high->at].toString();
-    out.median = median(numbers, ranked);
+    out.minimum = numberAt(table, column, low->row).toString();
+    out.maximum = numberAt(table, column, high->row).toString();
+    out.median = median(table, column, ranked);
   }
   return out;
 }
@@ -106,28 +163,60 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   profile.rowCount = static_cast<std::int64_t>(rows.size());
 
   // One pass in row order (rows are separate blocks, so walking a column at
-  // a time would touch every row once per column); each cell is hashed once
-  // for its column's distinct set and for the row's duplicate check.
+  // a time would touch every row once per column).
   std::vector<ColumnState> states(width);
+  // Whole rows are compared in an index keyed by the hash of a few columns
+  // that tell a sample of rows apart (see key_sample.h).
+  std::vector<unsigned char> rowKey(width, 0);
+  for (const std::size_t c : SorvoKeySample::hashedKeys(
+           width, rows.size(), [&](std::size_t c, std::size_t r) { return hashOf(rows[r][c], states[c].texts); }))
+    rowKey[c] = 1;
   SorvoKeys::FirstIndex distinctRows;
+  distinctRows.reserve(rows.size());
   std::int64_t distinct = 0;
+
   // Rows go in blocks: every hash of a block is worked out and its slots
-  // prefetched first, then the lookups run in row order as before, so the
-  // cache misses of the large indexes overlap instead of queueing.
+  // prefetched first, then the lookups run in row order, so the cache misses
+  // of the large indexes overlap instead of queueing. A cell with the same
+  // bytes as one its column has counted needs neither hash nor lookup.
   constexpr std::size_t kBlock = 16;
+  constexpr std::uint64_t kNoLookup = 0;  // a finished hash is never zero here, see below
   std::vector<std::uint64_t> hashes(kBlock * width);
   std::uint64_t rowHashes[kBlock];
   for (std::size_t start = 0; start < rows.size(); start += kBlock) {
     const std::size_t end = std::min(rows.size(), start + kBlock);
     for (std::size_t i = start; i < end; ++i) {
+      const auto r = static_cast<std::uint32_t>(i);
       const SorvoRow& row = rows[i];
       std::uint64_t* cellHashes = &hashes[(i - start) * width];
       std::uint64_t rowHash = 0;
       for (std::size_t c = 0; c < width; ++c) {
-        const std::size_t h = row[c].hash();
-        rowHash = SorvoKeys::combine(rowHash, h);
-        cellHashes[c] = SorvoKeys::finish(h);
-        states[c].index.prefetch(cellHashes[c]);
+        const SorvoCell& cell = row[c];
+        ColumnState& state = states[c];
+        state.seen[static_cast<int>(cell.kind())] = true;
+        cellHashes[c] = kNoLookup;
+        const bool missing = cell.isMissing();
+        const bool known = !missing && state.counted.contains(SorvoCellBits::of(cell));
+        if (!rowKey[c] && (missing || known)) {
+          state.missing += missing;
+        } else {
+          const std::size_t h = hashOf(cell, state.texts);
+          if (rowKey[c]) rowHash = SorvoKeys::combine(rowHash, h);
+          state.missing += missing;
+          if (!missing && !known) {
+            // Zero marks "no lookup"; the one hash that finishes as zero is
+            // looked up under 1 instead, which only costs a slot.
+            const std::uint64_t finished = SorvoKeys::finish(h);
+            cellHashes[c] = finished == kNoLookup ? 1 : finished;
+            state.index.prefetch(cellHashes[c]);
+          }
+        }
+        if (!missing && cell.isNumber()) {
+          const Decimal value = *cell.numeric();
+          state.sum.add(value);
+          if (state.ranked.empty()) state.ranked.reserve(rows.size() - i);
+          state.ranked.push_back(Ranked::of(value, r));
+        }
       }
       rowHashes[i - start] = SorvoKeys::finish(rowHash);
       distinctRows.prefetch(rowHashes[i - start]);
@@ -137,20 +226,25 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
       const SorvoRow& row = rows[i];
       const std::uint64_t* cellHashes = &hashes[(i - start) * width];
       for (std::size_t c = 0; c < width; ++c) {
+        if (cellHashes[c] == kNoLookup) continue;
         const SorvoCell& cell = row[c];
         ColumnState& state = states[c];
-        state.seen[static_cast<int>(cell.kind())] = true;
-        if (cell.isMissing()) {
-          ++state.missing;
-          continue;
+        const SorvoCellBits::Bits bits = SorvoCellBits::of(cell);
+        const auto ordinal = static_cast<std::uint32_t>(state.values.size());
+        if (state.index.findOrInsert(cellHashes[c], ordinal, [&](std::uint32_t stored) {
+              const SorvoCellBits::Bits& value = state.values[stored];
+              if (value == bits) return true;
+              if (SorvoCellBits::decided(value) && SorvoCellBits::decided(bits)) return false;
+              return rows[state.firstRows[stored]][c] == cell;
+            }).second) {
+          state.values.push_back(bits);
+          state.firstRows.push_back(r);
         }
-        if (state.index.findOrInsert(cellHashes[c], r, [&](std::uint32_t stored) { return rows[stored][c] == cell; })
-                .second)
-          ++state.distinct;
-        if (cell.isNumber()) state.numbers.push_back(*cell.numeric());
+        state.counted.remember(bits);
       }
       if (distinctRows.findOrInsert(rowHashes[i - start], r, [&](std::uint32_t stored) {
-            return rows[stored] == row;
+            const SorvoRow& other = rows[stored];
+            return std::equal(other.begin(), other.end(), row.begin(), row.end(), SorvoCellBits::equal);
           }).second)
         ++distinct;
     }
@@ -159,7 +253,7 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
 
   profile.columns.reserve(width);
   for (std::size_t c = 0; c < width; ++c) {
-    profile.columns.push_back(finishColumn(table.columns[c], states[c]));
+    profile.columns.push_back(finishColumn(table, c, states[c]));
     states[c] = ColumnState();  // release the column's set and numbers early
   }
   return profile;

@@ -3,12 +3,12 @@
 // decimal value, texts by canonical equivalence) and hashed with the cells'
 // own hashes, so equal keys always meet.
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "key_index.h"
+#include "key_sample.h"
 #include "rule_operations.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
@@ -39,60 +39,6 @@ bool sameKey(const Columns& keys, std::size_t a, std::size_t b) {
   return true;
 }
 
-// The key columns whose hashes place rows in the index. Rows with equal keys
-// agree on every key column, so hashing any subset of the columns still
-// sends equal keys to the same slots, where the comparison of whole keys
-// decides as before; the answer never depends on the subset, only the time
-// does. Hashing one column that already tells the rows apart (an id) saves
-// hashing all the others. The subset is chosen on rows spread evenly over
-// the table, adding the most telling column first, and taken only when the
-// sample's rows are told apart exactly as well as by all keys, so a subset
-// that would crowd many unequal keys into one slot chain is unlikely to be
-// chosen; otherwise every key column is hashed.
-Columns hashedColumns(const Columns& keys, std::size_t rowCount) {
-  constexpr std::size_t kSample = 1024;
-  constexpr std::size_t kMostColumns = 3;
-  if (keys.size() <= 1 || rowCount < 8 * kSample) return keys;
-
-  std::vector<std::vector<std::uint64_t>> cellHashes(keys.size(), std::vector<std::uint64_t>(kSample));
-  std::vector<std::uint64_t> all(kSample, 0);
-  for (std::size_t i = 0; i < kSample; ++i) {
-    const std::size_t row = i * rowCount / kSample;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      cellHashes[k][i] = keys[k][row].hash();
-      all[i] = SorvoKeys::combine(all[i], cellHashes[k][i]);
-    }
-  }
-  std::vector<std::uint64_t> scratch(kSample);
-  const auto distinct = [&](const std::vector<std::uint64_t>& running, const std::vector<std::uint64_t>* more) {
-    for (std::size_t i = 0; i < kSample; ++i)
-      scratch[i] = SorvoKeys::finish(more ? SorvoKeys::combine(running[i], (*more)[i]) : running[i]);
-    std::sort(scratch.begin(), scratch.end());
-    return static_cast<std::size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
-  };
-  const std::size_t target = distinct(all, nullptr);
-
-  Columns chosen;
-  std::vector<bool> used(keys.size(), false);
-  std::vector<std::uint64_t> running(kSample, 0);
-  while (chosen.size() < kMostColumns) {
-    std::size_t best = 0, bestCount = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (used[k]) continue;
-      const std::size_t count = distinct(running, &cellHashes[k]);
-      if (count > bestCount) {
-        best = k;
-        bestCount = count;
-      }
-    }
-    used[best] = true;
-    chosen.push_back(keys[best]);
-    for (std::size_t i = 0; i < kSample; ++i) running[i] = SorvoKeys::combine(running[i], cellHashes[best][i]);
-    if (bestCount >= target) return chosen;
-  }
-  return keys;
-}
-
 }  // namespace
 
 void deduplicate(WorkTable& table, const SorvoRule& rule) {
@@ -106,7 +52,10 @@ void deduplicate(WorkTable& table, const SorvoRule& rule) {
 
   const Columns cells = keyColumns(table, keys);
   const auto rowCount = static_cast<std::uint32_t>(table.rowCount());
-  const Columns hashed = hashedColumns(cells, rowCount);
+  Columns hashed;
+  for (const std::size_t k :
+       SorvoKeySample::hashedKeys(cells.size(), rowCount, [&](std::size_t k, std::size_t row) { return cells[k][row].hash(); }))
+    hashed.push_back(cells[k]);
   std::vector<std::uint64_t> hashes(rowCount);
   for (std::uint32_t i = 0; i < rowCount; ++i) hashes[i] = keyHash(hashed, i);
 

@@ -1,5 +1,7 @@
 #include "sorvo/cell.h"
 
+#include "cell_bits.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -184,6 +186,42 @@ TEST(CellTest, PackedTextsOutliveTheThreadThatMadeThem) {
   std::vector<SorvoCell> some(cells.begin() + 5000, cells.begin() + 5010);
   cells.clear();
   for (std::size_t i = 0; i < some.size(); ++i) EXPECT_EQ(some[i].textValue(), kLong + std::to_string(5000 + i));
+}
+
+// The byte shortcuts used by the statistics must never disagree with cell
+// equality: equal bytes mean equal cells, and where both cells' bytes settle
+// equality, they settle it as operator== does.
+TEST(CellTest, ByteShortcutsAgreeWithEquality) {
+  std::vector<SorvoCell> cells;
+  for (const char* text : {"", "K", "\xE2\x84\xAA" /* KELVIN SIGN, NFC "K" */, "caf\xC3\xA9", "cafe\xCC\x81", "North",
+                           "fourteen bytes", "fifteen bytes!!", "A longer text stored on the heap", "1.5"})
+    cells.push_back(SorvoCell::text(text));
+  cells.push_back(SorvoCell::text("A longer text stored on the heap"));  // equal, stored apart
+  for (const char* number : {"1.5", "1.50", "15", "0", "-1.5", "123456789012345678901234567890", "1234567890123456789012345678.90"})
+    cells.push_back(SorvoCell::number(*Decimal::parse(number)));
+  cells.push_back(SorvoCell::boolean(true));
+  cells.push_back(SorvoCell::boolean(false));
+  cells.push_back(SorvoCell::null());
+  SorvoCell movedFrom = SorvoCell::number(*Decimal::parse("7"));
+  SorvoCell taken = std::move(movedFrom);
+  cells.push_back(movedFrom);  // null, with the old payload left in place
+  const std::vector<SorvoCell> copies = cells;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t j = 0; j < copies.size(); ++j) {
+      const SorvoCell& a = cells[i];
+      const SorvoCell& b = copies[j];
+      SCOPED_TRACE(std::to_string(i) + " against " + std::to_string(j));
+      const bool equal = a == b;
+      if (SorvoCellBits::same(a, b)) {
+        EXPECT_TRUE(equal);
+      }
+      EXPECT_EQ(SorvoCellBits::equal(a, b), equal);
+      const auto bitsA = SorvoCellBits::of(a), bitsB = SorvoCellBits::of(b);
+      if (SorvoCellBits::decided(bitsA) && SorvoCellBits::decided(bitsB)) {
+        EXPECT_EQ(bitsA == bitsB, equal);
+      }
+    }
+  }
 }
 
 }  // namespace
