@@ -46,28 +46,37 @@ SorvoTable::SorvoTable(std::vector<std::string> columnNames, std::vector<SorvoRo
 std::vector<std::string> SorvoTable::schema() const {
   // Kinds in ascending text order: boolean, number, text.
   enum : unsigned { kBoolean = 1, kNumber = 2, kText = 4 };
-  std::vector<std::string> entries;
-  entries.reserve(columns.size());
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    unsigned seen = 0;
-    for (const auto& row : rows) {
-      switch (row[c].kind()) {
-        case SorvoCell::Kind::boolean: seen |= kBoolean; break;
-        case SorvoCell::Kind::number: seen |= kNumber; break;
-        case SorvoCell::Kind::text: seen |= kText; break;
-        case SorvoCell::Kind::null: break;
+  constexpr unsigned kAll = kBoolean | kNumber | kText;
+  // Bits by SorvoCell::Kind (text, number, boolean, null).
+  constexpr unsigned kBits[4] = {kText, kNumber, kBoolean, 0};
+  // One pass in row order: rows are separate blocks, so reading a column at
+  // a time would walk the whole table once per column.
+  const std::size_t width = columns.size();
+  std::vector<unsigned> seen(width, 0);
+  std::size_t open = width;  // columns that may still show another kind
+  for (const auto& row : rows) {
+    if (open == 0) break;
+    for (std::size_t c = 0; c < width; ++c) {
+      const unsigned before = seen[c];
+      const unsigned after = before | kBits[static_cast<int>(row[c].kind())];
+      if (after != before) {
+        seen[c] = after;
+        if (after == kAll) --open;
       }
-      if (seen == (kBoolean | kNumber | kText)) break;
     }
+  }
+  std::vector<std::string> entries;
+  entries.reserve(width);
+  for (std::size_t c = 0; c < width; ++c) {
     std::string entry = columns[c];
     entry += ':';
-    if (seen == 0) {
+    if (seen[c] == 0) {
       entry += "unknown";
     } else {
       const char* separator = "";
       for (const auto& [bit, name] : {std::pair{kBoolean, "boolean"}, std::pair{kNumber, "number"},
                                       std::pair{kText, "text"}}) {
-        if (!(seen & bit)) continue;
+        if (!(seen[c] & bit)) continue;
         entry += separator;
         entry += name;
         separator = "|";
