@@ -1,0 +1,320 @@
+// The delimited-text reader. The quoting rule works on user-perceived
+// characters (extended grapheme clusters), but only a separator, a double
+// quote, CR and LF can change the state, and each of them is ASCII. Which
+// clusters can such a character belong to?
+//
+//  - TAB, CR and LF are controls: a break always falls before and after them,
+//    except inside the pair CR LF, which is one character.
+//  - Any other ASCII character is joined to its left neighbour only by
+//    "Prepend ×" and to its right neighbour only by "× Extend", "× ZWJ" or
+//    "× SpacingMark". Every other joining rule (Hangul syllables, regional
+//    indicator pairs, emoji ZWJ sequences, Indic conjuncts) involves only
+//    non-ASCII code points on both sides.
+//
+// So the scan walks bytes, and asks for the grapheme break property only of
+// the one non-ASCII code point next to an ASCII character it cares about.
+// Non-ASCII runs are always ordinary text; they are segmented only to count
+// characters for the cancellation checks. A run's boundaries do not depend on
+// the text around it, because the ASCII character before it stops every rule
+// that looks back (emoji sequences and regional-indicator pairs).
+//
+// The reference scanner (csv_reference_scanner.cpp) applies the rule to a
+// full ICU segmentation; the tests and the fuzz target hold the two equal.
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <array>
+#include <string>
+
+#include "csv_scan.h"
+#include "sorvo/error.h"
+
+namespace SorvoCSV {
+namespace {
+
+bool isControl(unsigned char b) { return b < 0x20 || b == 0x7F; }
+
+char32_t decodeAt(const unsigned char* s, std::size_t p, std::size_t& length) {
+  const unsigned char b = s[p];
+  if (b < 0xE0) {
+    length = 2;
+    return static_cast<char32_t>(((b & 0x1Fu) << 6) | (s[p + 1] & 0x3Fu));
+  }
+  if (b < 0xF0) {
+    length = 3;
+    return static_cast<char32_t>(((b & 0x0Fu) << 12) | ((s[p + 1] & 0x3Fu) << 6) | (s[p + 2] & 0x3Fu));
+  }
+  length = 4;
+  return static_cast<char32_t>(((b & 0x07u) << 18) | ((s[p + 1] & 0x3Fu) << 12) | ((s[p + 2] & 0x3Fu) << 6) |
+                               (s[p + 3] & 0x3Fu));
+}
+
+int breakProperty(char32_t c) {
+  return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
+
+// Whether a code point of this property joins the character before it, when
+// that character is an ASCII non-control.
+bool extendsPrevious(int property) {
+  return property == U_GCB_EXTEND || property == U_GCB_ZWJ || property == U_GCB_SPACING_MARK;
+}
+
+class FastScanner {
+ public:
+  FastScanner(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint, void* context)
+      : s_(reinterpret_cast<const unsigned char*>(text.data())),
+        n_(text.size()),
+        sep_(static_cast<unsigned char>(separator)),
+        records_(rowLimit),
+        checkpoint_(checkpoint),
+        context_(context) {
+    // A non-ASCII separator byte can never be a whole character.
+    sepIsASCII_ = sep_ < 0x80;
+    for (int b = 0x80; b < 0x100; ++b) unquotedStop_[b] = quotedStop_[b] = true;
+    unquotedStop_['"'] = unquotedStop_['\r'] = unquotedStop_['\n'] = true;
+    if (sepIsASCII_) unquotedStop_[sep_] = true;
+    quotedStop_['"'] = quotedStop_['\r'] = true;
+  }
+
+  ~FastScanner() {
+    if (breaker_ != nullptr) ubrk_close(breaker_);
+    if (run_ != nullptr) utext_close(run_);
+  }
+  FastScanner(const FastScanner&) = delete;
+  FastScanner& operator=(const FastScanner&) = delete;
+
+  SorvoTable scan() {
+    std::size_t p = 0;
+    while (p < n_) {
+      const unsigned char b = s_[p];
+      if (b >= 0x80) {
+        p = highRun(p);
+        continue;
+      }
+      if (joinPrevious_) {
+        joinPrevious_ = false;
+        if (!isControl(b)) {  // part of the cluster the Prepend began
+          ++p;
+          continue;
+        }
+      }
+      p = inQuotes_ ? quotedStep(p) : unquotedStep(p);
+    }
+    if (quoteOpen_) throw SorvoError(std::string(Messages::unclosed));
+    if (started_ || afterClose_ || records_.recordHasFields()) {
+      endField(n_);
+      records_.endRecord();
+    }
+    return records_.finish();
+  }
+
+ private:
+  // The character starting with the ASCII byte at p is that byte alone
+  // unless the next code point extends it.
+  bool extendedByNext(std::size_t p) const {
+    if (p + 1 >= n_ || s_[p + 1] < 0x80 || isControl(s_[p])) return false;
+    std::size_t length = 0;
+    return extendsPrevious(breakProperty(decodeAt(s_, p + 1, length)));
+  }
+
+  // Examine the next `count` characters: run the checkpoints due before them.
+  void examine(std::size_t count) {
+    const std::size_t end = index_ + count;
+    while (nextCheck_ < end) {
+      checkpoint_(context_, nextCheck_);
+      nextCheck_ += kCheckInterval;
+    }
+    index_ = end;
+  }
+  // Pass over one character without examining it (the second of a doubled quote).
+  void skipOne() {
+    ++index_;
+    if (nextCheck_ < index_) nextCheck_ += kCheckInterval;
+  }
+
+  void ordinaryUnquoted() {
+    if (afterClose_) throw SorvoError(std::string(Messages::malformed));
+    started_ = true;
+  }
+
+  std::size_t quotedStep(std::size_t p) {
+    const unsigned char b = s_[p];
+    if (b == '"' && !extendedByNext(p)) {
+      examine(1);
+      if (p + 1 < n_ && s_[p + 1] == '"' && !extendedByNext(p + 1)) {
+        skipOne();
+        unescape(p);
+        return p + 2;
+      }
+      inQuotes_ = quoteOpen_ = false;
+      afterClose_ = closed_ = true;
+      contentEnd_ = p;
+      return p + 1;
+    }
+    if (b == '\r' && p + 1 < n_ && s_[p + 1] == '\n') {
+      examine(1);
+      return p + 2;
+    }
+    std::size_t q = p + 1;
+    while (q < n_ && !quotedStop_[s_[q]]) ++q;
+    examine(q - p);
+    return q;
+  }
+
+  std::size_t unquotedStep(std::size_t p) {
+    const unsigned char b = s_[p];
+    if (b == '\r' && p + 1 < n_ && s_[p + 1] == '\n') {
+      examine(1);
+      lineBreak(p);
+      return p + 2;
+    }
+    if (unquotedStop_[b] && !extendedByNext(p)) {
+      examine(1);
+      if (sepIsASCII_ && b == sep_) {
+        endField(p);
+      } else if (b == '\n' || b == '\r') {
+        lineBreak(p);
+      } else {  // a double quote
+        if (started_ || closed_) throw SorvoError(std::string(Messages::malformed));
+        inQuotes_ = quoteOpen_ = started_ = true;
+        afterClose_ = closed_ = false;
+        contentStart_ = p + 1;
+      }
+      return p + 1;
+    }
+    // Ordinary text: the first character may be an error after a closing
+    // quote; the rest of the run changes nothing.
+    if (afterClose_) {
+      examine(1);
+      ordinaryUnquoted();
+    }
+    std::size_t q = p + 1;
+    while (q < n_ && !unquotedStop_[s_[q]]) ++q;
+    examine(q - p);
+    started_ = true;
+    return q;
+  }
+
+  // A maximal run of non-ASCII code points at p: ordinary text throughout.
+  std::size_t highRun(std::size_t p) {
+    const std::size_t start = p;
+    std::size_t codePoints = 0;
+    bool allOther = true;
+    int first = 0, last = 0;
+    while (p < n_ && s_[p] >= 0x80) {
+      std::size_t length = 0;
+      last = breakProperty(decodeAt(s_, p, length));
+      if (codePoints == 0) first = last;
+      if (last != U_GCB_OTHER) allOther = false;
+      ++codePoints;
+      p += length;
+    }
+    const bool breakBefore = start == 0 || isControl(s_[start - 1]) || !extendsPrevious(first);
+    std::size_t characters = breakBefore ? 1 : 0;
+    // Code points of property Other never join each other.
+    if (codePoints > 1) characters += allOther ? codePoints - 1 : segmentCount(start, p) - 1;
+    joinPrevious_ = last == U_GCB_PREPEND;
+    if (characters > 0) {
+      if (!inQuotes_) {
+        if (afterClose_) {
+          examine(1);
+          ordinaryUnquoted();
+        }
+        started_ = true;
+      }
+      examine(characters);
+    }
+    return p;
+  }
+
+  // Characters in [begin, end) segmented on their own.
+  std::size_t segmentCount(std::size_t begin, std::size_t end) {
+    UErrorCode status = U_ZERO_ERROR;
+    run_ = utext_openUTF8(run_, reinterpret_cast<const char*>(s_ + begin), static_cast<int64_t>(end - begin),
+                          &status);
+    if (breaker_ == nullptr) breaker_ = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    ubrk_setUText(breaker_, run_, &status);
+    if (U_FAILURE(status)) throw SorvoError("Text segmentation is not available.");
+    std::size_t count = 0;
+    ubrk_first(breaker_);
+    while (ubrk_next(breaker_) != UBRK_DONE) ++count;
+    return count;
+  }
+
+  // A doubled quote at p, p + 1 inside a quoted section stands for one quote.
+  void unescape(std::size_t p) {
+    if (!escaped_) {
+      escaped_ = true;
+      scratch_.clear();
+    }
+    scratch_.append(reinterpret_cast<const char*>(s_ + contentStart_), p + 1 - contentStart_);
+    contentStart_ = p + 2;
+  }
+
+  void endField(std::size_t p) {
+    std::string_view text;
+    if (closed_) {
+      text = std::string_view(reinterpret_cast<const char*>(s_ + contentStart_), contentEnd_ - contentStart_);
+      if (escaped_) {
+        scratch_.append(text);
+        text = scratch_;
+      }
+    } else {
+      text = std::string_view(reinterpret_cast<const char*>(s_ + fieldStart_), p - fieldStart_);
+    }
+    records_.field(text);
+    fieldStart_ = p + 1;
+    inQuotes_ = started_ = closed_ = afterClose_ = escaped_ = false;
+  }
+
+  void lineBreak(std::size_t p) {
+    endField(p);
+    if (s_[p] == '\r' && p + 1 < n_ && s_[p + 1] == '\n') fieldStart_ = p + 2;
+    records_.endRecord();
+  }
+
+  const unsigned char* s_;
+  std::size_t n_;
+  unsigned char sep_;
+  bool sepIsASCII_ = true;
+  std::array<bool, 256> unquotedStop_{};
+  std::array<bool, 256> quotedStop_{};
+  RecordBuilder records_;
+  Checkpoint checkpoint_;
+  void* context_;
+
+  std::size_t index_ = 0;      // characters examined or skipped so far
+  std::size_t nextCheck_ = 0;  // next multiple of the interval not yet checked
+  bool joinPrevious_ = false;  // the last code point was a Prepend
+
+  bool inQuotes_ = false, quoteOpen_ = false, started_ = false, closed_ = false, afterClose_ = false;
+  std::size_t fieldStart_ = 0;    // unquoted field: first byte
+  std::size_t contentStart_ = 0;  // quoted field: first byte not yet copied
+  std::size_t contentEnd_ = 0;    // quoted field: the closing quote
+  bool escaped_ = false;          // scratch_ holds the field so far
+  std::string scratch_;
+
+  UText* run_ = nullptr;
+  UBreakIterator* breaker_ = nullptr;
+};
+
+void checkStop(void* context, std::size_t) {
+  sorvo_check_cancel(*static_cast<const std::stop_token*>(context));  // checkpoint: every 4,096 characters
+}
+
+}  // namespace
+
+SorvoTable scanFast(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
+                    void* context) {
+  FastScanner scanner(text, separator, rowLimit, checkpoint, context);
+  return scanner.scan();
+}
+
+}  // namespace SorvoCSV
+
+SorvoTable SorvoTable::csv(std::string_view data, char separator, std::size_t limit, std::stop_token stop) {
+  const std::string_view text = SorvoCSV::decodedText(data);
+  return SorvoCSV::scanFast(text, separator, limit, SorvoCSV::checkStop, &stop);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Internals of the delimited-text reader, shared by the reader, its tests and
+// its fuzz target. Two scanners give the same answer: the reference one walks
+// ICU extended grapheme clusters one by one; the fast one walks bytes and
+// consults the grapheme break property only next to non-ASCII text.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sorvo/table.h"
+
+namespace SorvoCSV {
+
+// Called before the character (grapheme cluster) at `position` is examined,
+// for every position that is a multiple of 4,096. It may throw (the reader
+// passes SorvoCancelled through).
+using Checkpoint = void (*)(void* context, std::size_t position);
+
+inline constexpr std::size_t kCheckInterval = 4096;
+
+// Size and UTF-8 check, then the byte-order mark dropped. Returns a view into
+// `data`. Throws SorvoError "Choose a UTF-8 text file of up to 20 MB.".
+std::string_view decodedText(std::string_view data);
+
+// Scan decoded text into a table. Throw the reader's SorvoError messages, or
+// whatever the checkpoint throws.
+SorvoTable scanFast(std::string_view text, char separator, std::size_t rowLimit,
+                    Checkpoint checkpoint, void* context);
+SorvoTable scanReference(std::string_view text, char separator, std::size_t rowLimit,
+                         Checkpoint checkpoint, void* context);
+
+// Collects fields into the header and rows. Both scanners feed it, so they
+// differ only in how they find the fields. Rows past a ragged record, or past
+// a header wider than a table may be, are not stored: the read can only end
+// with the table message then, and a hostile source must not cost memory.
+class RecordBuilder {
+ public:
+  explicit RecordBuilder(std::size_t rowLimit) : rowLimit_(rowLimit) {}
+
+  void field(std::string_view text) {
+    ++fieldsInRecord_;
+    if (haveHeader_ && keepRows_ && row_.size() < columnCount_)
+      row_.push_back(SorvoCell::text(text));
+    else if (!haveHeader_)
+      headerField(text);
+  }
+  // Throws SorvoError (row limit) once the records exceed the limit.
+  void endRecord();
+  bool recordHasFields() const { return fieldsInRecord_ > 0; }
+  // Throws SorvoError (no header, or the table message).
+  SorvoTable finish();
+
+ private:
+  void headerField(std::string_view text);
+
+  std::size_t rowLimit_;
+  std::size_t records_ = 0;
+  std::size_t fieldsInRecord_ = 0;
+  std::size_t columnCount_ = 0;  // fields of the header record
+  bool haveHeader_ = false;
+  bool keepRows_ = true;
+  std::vector<std::string> header_;
+  std::vector<SorvoRow> rows_;
+  SorvoRow row_;
+};
+
+namespace Messages {
+inline constexpr std::string_view encoding = "Choose a UTF-8 text file of up to 20 MB.";
+inline constexpr std::string_view rowLimit =
+    "This source exceeds the 100,000-row run limit. Narrow the source first.";
+inline constexpr std::string_view malformed =
+    "Malformed CSV quoting. Check the source file before running again.";
+inline constexpr std::string_view unclosed = "A quoted CSV field is not closed.";
+inline constexpr std::string_view noHeader = "The source needs a header row.";
+inline constexpr std::string_view table =
+    "Use up to 500 uniquely named columns and 100,000 complete rows.";
+}  // namespace Messages
+
+}  // namespace SorvoCSV

@@ -1,0 +1,81 @@
+#pragma once
+
+// An open-addressing index from row keys to the first position holding an
+// equal key, used by deduplication, grouping and the statistics. The index
+// stores only positions and hashes; the caller owns the rows and compares
+// keys itself, so no key is ever copied.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "sorvo/cell.h"
+
+namespace SorvoKeys {
+
+// Mixes a running key hash with one more cell hash.
+inline std::uint64_t combine(std::uint64_t seed, std::size_t cellHash) {
+  std::uint64_t h = seed ^ (static_cast<std::uint64_t>(cellHash) + 0x9E3779B97F4A7C15ull + (seed << 6) + (seed >> 2));
+  return h;
+}
+
+// Final avalanche so that weak cell hashes still spread over the slots.
+inline std::uint64_t finish(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB93FE1AC53E9ull;
+  h ^= h >> 33;
+  return h;
+}
+
+// Grows as keys arrive, so a column of five regions keeps a tiny table;
+// slots are 8 bytes (low hash bits and the stored value).
+class FirstIndex {
+ public:
+  FirstIndex() { slots_.assign(16, Slot{}); }
+
+  // Looks for a stored key equal to the candidate (`same(stored)` compares the
+  // stored value's key with the candidate's). Returns the stored value and
+  // false when found; otherwise stores `value` and returns it with true.
+  // REQUIRES: value != UINT32_MAX.
+  template <typename Same>
+  std::pair<std::uint32_t, bool> findOrInsert(std::uint64_t hash, std::uint32_t value, Same&& same) {
+    const auto tag = static_cast<std::uint32_t>(hash);
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.value == kEmpty) {
+        slot = Slot{tag, value};
+        if (++size_ * 2 > slots_.size()) grow();
+        return {value, true};
+      }
+      if (slot.tag == tag && same(slot.value)) return {slot.value, false};
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::uint32_t value = kEmpty;
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.value == kEmpty) continue;
+      std::size_t at = slot.tag & mask;
+      while (slots_[at].value != kEmpty) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace SorvoKeys

@@ -1,0 +1,99 @@
+// The sort rule: a stable sort of one column whose non-missing cells share
+// one kind. Missing cells come first ascending and last descending; equal
+// keys keep their input order in both directions.
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "rule_operations.h"
+#include "sorvo/error.h"
+#include "sorvo/text.h"
+
+namespace SorvoRuleOps {
+
+namespace {
+
+template <typename Key>
+struct Keyed {
+  Key key;
+  std::uint32_t row;
+};
+
+// Stable-sorts the keyed present rows and returns the new row order with the
+// missing rows placed according to the direction.
+template <typename Key, typename Less>
+std::vector<std::uint32_t> order(std::vector<Keyed<Key>>& present, const std::vector<std::uint32_t>& missing,
+                                 bool ascending, Less less) {
+  if (ascending)
+    std::stable_sort(present.begin(), present.end(), [&](const auto& a, const auto& b) { return less(a.key, b.key); });
+  else
+    std::stable_sort(present.begin(), present.end(), [&](const auto& a, const auto& b) { return less(b.key, a.key); });
+  std::vector<std::uint32_t> out;
+  out.reserve(present.size() + missing.size());
+  if (ascending) out.insert(out.end(), missing.begin(), missing.end());
+  for (const auto& p : present) out.push_back(p.row);
+  if (!ascending) out.insert(out.end(), missing.begin(), missing.end());
+  return out;
+}
+
+}  // namespace
+
+void sort(SorvoTable& table, const SorvoRule& rule) {
+  const std::size_t index = column(table, rule.column);
+  auto& rows = table.rows;
+
+  bool seen[3] = {false, false, false};
+  std::vector<std::uint32_t> missing;
+  for (std::uint32_t i = 0; i < rows.size(); ++i) {
+    const SorvoCell& cell = rows[i][index];
+    if (cell.isMissing())
+      missing.push_back(i);
+    else
+      seen[static_cast<int>(cell.kind())] = true;
+  }
+  const int kinds = int(seen[0]) + int(seen[1]) + int(seen[2]);
+  if (kinds > 1) throw SorvoError("‘" + rule.column + "’ has mixed types. Convert it to one type before sorting.");
+  if (kinds == 0) return;  // only missing cells: all equal, input order stays
+
+  const std::size_t presentCount = rows.size() - missing.size();
+  std::vector<std::uint32_t> newOrder;
+  if (seen[static_cast<int>(SorvoCell::Kind::number)]) {
+    std::vector<Keyed<Decimal>> present;
+    present.reserve(presentCount);
+    for (std::uint32_t i = 0; i < rows.size(); ++i)
+      if (auto value = rows[i][index].numeric()) present.push_back({*value, i});
+    newOrder = order(present, missing, rule.ascending, [](const Decimal& a, const Decimal& b) { return a < b; });
+  } else if (seen[static_cast<int>(SorvoCell::Kind::text)]) {
+    // Texts order by the bytes of their NFC forms, which keeps the order
+    // consistent with canonical equality. ASCII is already NFC, so only
+    // other texts are normalised, once each; the deque keeps them in place.
+    std::deque<std::string> normalised;
+    std::vector<Keyed<std::string_view>> present;
+    present.reserve(presentCount);
+    for (std::uint32_t i = 0; i < rows.size(); ++i) {
+      const SorvoCell& cell = rows[i][index];
+      if (cell.isMissing()) continue;
+      std::string_view text = cell.textValue();
+      if (!SorvoText::isASCII(text)) text = normalised.emplace_back(SorvoText::nfc(text));
+      present.push_back({text, i});
+    }
+    newOrder = order(present, missing, rule.ascending,
+                     [](std::string_view a, std::string_view b) { return a.compare(b) < 0; });
+  } else {
+    std::vector<Keyed<bool>> present;
+    present.reserve(presentCount);
+    for (std::uint32_t i = 0; i < rows.size(); ++i)
+      if (!rows[i][index].isMissing()) present.push_back({rows[i][index].booleanValue(), i});
+    newOrder = order(present, missing, rule.ascending, [](bool a, bool b) { return !a && b; });
+  }
+
+  std::vector<SorvoRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::uint32_t i : newOrder) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
+}
+
+}  // namespace SorvoRuleOps

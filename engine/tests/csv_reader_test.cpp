@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "csv_outcome.h"
+#include "sorvo/error.h"
+#include "sorvo/table.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+using SorvoCSV::Scanner;
+using SorvoCSV::scanOutcome;
+
+constexpr std::string_view kMalformed = "Malformed CSV quoting. Check the source file before running again.";
+constexpr std::string_view kUnclosed = "A quoted CSV field is not closed.";
+constexpr std::string_view kRowLimit = "This source exceeds the 100,000-row run limit. Narrow the source first.";
+constexpr std::string_view kEncoding = "Choose a UTF-8 text file of up to 20 MB.";
+constexpr std::string_view kTable = "Use up to 500 uniquely named columns and 100,000 complete rows.";
+constexpr std::string_view kNoHeader = "The source needs a header row.";
+
+Rows textRows(const SorvoTable& table) {
+  Rows out;
+  for (const SorvoRow& row : table.rows) {
+    auto& cells = out.emplace_back();
+    for (const SorvoCell& cell : row) {
+      EXPECT_TRUE(cell.isText());
+      cells.emplace_back(cell.textValue());
+    }
+  }
+  return out;
+}
+
+std::string errorOf(std::string_view data, char separator = ',', std::size_t rowLimit = SorvoTable::rowLimit) {
+  try {
+    SorvoTable::csv(data, separator, rowLimit);
+  } catch (const SorvoError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
+
+std::string oneColumn(std::size_t rows) {
+  std::string s = "h\n";
+  for (std::size_t i = 0; i < rows; ++i) s += "x\n";
+  return s;
+}
+
+TEST(CsvReaderTest, EveryLineBreakFormGivesTheSameTable) {
+  constexpr std::string_view kSources[] = {"a,b\r\n1,2\r\n", "a,b\n1,2\n", "a,b\r1,2\r", "a,b\r\n1,2",
+                                           "a,b\n1,2"};
+  for (std::string_view source : kSources) {
+    SCOPED_TRACE(source);
+    const SorvoTable table = SorvoTable::csv(source, ',', SorvoTable::rowLimit);
+    EXPECT_EQ(table.columns, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(textRows(table), (Rows{{"1", "2"}}));
+  }
+}
+
+TEST(CsvReaderTest, FieldsFollowTheQuotingRules) {
+  struct Case {
+    std::string_view source;
+    char separator;
+    std::vector<std::string> columns;
+    Rows rows;
+  };
+  const Case kCases[] = {
+      {"a,b\n\"x,y\",\"line\r\nbreak\"\n", ',', {"a", "b"}, {{"x,y", "line\r\nbreak"}}},
+      {"a\n\"say \"\"hi\"\"\"\n", ',', {"a"}, {{"say \"hi\""}}},
+      {"a,b\n\"\",\n", ',', {"a", "b"}, {{"", ""}}},
+      {"a\n\nb\n", ',', {"a"}, {{""}, {"b"}}},
+      {"a\nx\n\n", ',', {"a"}, {{"x"}, {""}}},
+      {" a , b \n", ',', {" a ", " b "}, {}},
+      {"a\tb\n\"x\ty\"\t2,3\n", '\t', {"a", "b"}, {{"x\ty", "2,3"}}},
+      {"a,b\n\"\"\"\",\"\n\"\n", ',', {"a", "b"}, {{"\"", "\n"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    const SorvoTable table = SorvoTable::csv(c.source, c.separator, SorvoTable::rowLimit);
+    EXPECT_EQ(table.columns, c.columns);
+    EXPECT_EQ(textRows(table), c.rows);
+  }
+}
+
+TEST(CsvReaderTest, EachFailureHasItsMessage) {
+  struct Case {
+    std::string_view source;
+    std::string_view message;
+  };
+  const Case kCases[] = {
+      {"a\n\"x\" \n", kMalformed},        // text after the closing quote
+      {"a\nx\"y\"\n", kMalformed},        // quote inside unquoted text
+      {"a\n\"x\"\"\n", kUnclosed},        // the doubled quote keeps it open
+      {"a\n\"x\"y\n", kMalformed},
+      {"a\n\"x\n", kUnclosed},
+      {"a\n\"", kUnclosed},
+      {"", kNoHeader},
+      {"a,b\n\n", kTable},                // an empty line is a one-field record
+      {"a,b\n1\n", kTable},
+      {"a,b\n1,2,3\n", kTable},
+      {"a,a\n", kTable},
+      {"a,\n", kTable},
+      {"\xC3\x28\n", kEncoding},
+      {"a\n\xED\xA0\x80\n", kEncoding},   // an encoded surrogate
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(errorOf(c.source), c.message);
+  }
+}
+
+TEST(CsvReaderTest, SizeLimitIsInclusive) {
+  std::string data(SorvoTable::byteLimit, 'x');
+  data.replace(0, 2, "h\n");
+  EXPECT_EQ(SorvoTable::csv(data, ',', SorvoTable::rowLimit).rows.size(), 1u);
+  data += 'x';
+  EXPECT_EQ(errorOf(data), kEncoding);
+}
+
+TEST(CsvReaderTest, ByteOrderMarkIsDropped) {
+  const SorvoTable table = SorvoTable::csv("\xEF\xBB\xBFid,name\n1,x\n", ',', SorvoTable::rowLimit);
+  EXPECT_EQ(table.columns.front(), "id");
+}
+
+TEST(CsvReaderTest, RowLimitAcceptsTheLimitAndRefusesOneMore) {
+  EXPECT_EQ(SorvoTable::csv(oneColumn(100'000), ',', SorvoTable::rowLimit).rows.size(), 100'000u);
+  EXPECT_EQ(errorOf(oneColumn(100'001)), kRowLimit);
+  // A smaller limit still names the run limit, and refusal comes before a
+  // later quoting error.
+  EXPECT_EQ(errorOf("h\nx\ny\nz\n\"", ',', 2), kRowLimit);
+}
+
+TEST(CsvReaderTest, SeparatorOrQuoteFusedWithAMarkIsOrdinaryText) {
+  struct Case {
+    std::string_view source;
+    char separator;
+    Rows rows;
+  };
+  const Case kCases[] = {
+      // comma + combining acute is one character, not a separator
+      {"a,b\nx,\xCC\x81y,z\n", ',', {{"x,\xCC\x81y", "z"}}},
+      // a quote + combining acute does not open a quoted section
+      {"a\n\"\xCC\x81x\n", ',', {{"\"\xCC\x81x"}}},
+      // inside quotes it does not close one either
+      {"a\n\"x\"\xCC\x81,y\"\n", ',', {{"x\"\xCC\x81,y"}}},
+      // Arabic number sign (a prepended mark) joins the comma after it
+      {"a,b\n\xD8\x80,x,y\n", ',', {{"\xD8\x80,x", "y"}}},
+      // a tab is a control: the mark after it stands alone
+      {"a\tb\nx\t\xCC\x81\n", '\t', {{"x", "\xCC\x81"}}},
+      // a line break is never fused: the mark starts the next line
+      {"a\n\xCC\x81\n", ',', {{"\xCC\x81"}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(textRows(SorvoTable::csv(c.source, c.separator, SorvoTable::rowLimit)), c.rows);
+  }
+}
+
+TEST(CsvReaderTest, StoppedBeforeTheReadIsCancelledAtTheFirstCharacter) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_THROW(SorvoTable::csv("a\n1\n", ',', SorvoTable::rowLimit, stopped.get_token()), SorvoCancelled);
+}
+
+// Checks fall before characters 0, 4096, 8192, …: counted in user-perceived
+// characters, so multi-byte clusters and CR LF count once, and the second
+// quote of a doubled pair (passed over, not examined) is not checked.
+TEST(CsvReaderTest, CancellationChecksFallEvery4096Characters) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::vector<std::size_t> checks;
+  };
+  std::string accents = "h\n";  // 2 characters, then e + combining acute as one
+  while (accents.size() < 2 + 3 * 8191) accents += "e\xCC\x81";
+  std::string crlf = "h";  // 1 + 4095 × CR LF: the last pair is character 4095
+  for (int i = 0; i < 4095; ++i) crlf += "\r\n";
+  std::string doubled = "h\n\"";  // characters 0..2; pairs at 3-4, …, 4095-4096
+  while (doubled.size() < 4097) doubled += "\"\"";
+  doubled += "\"";
+  const Case kCases[] = {
+      {"accents", accents, {0, 4096, 8192}},
+      {"crlf", crlf, {0}},
+      {"crlf+1", crlf + "x", {0, 4096}},
+      {"doubled", doubled, {0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (Scanner scanner : {Scanner::fast, Scanner::reference}) {
+      const auto outcome = scanOutcome(scanner, c.source, ',', SorvoTable::rowLimit);
+      EXPECT_EQ(outcome.error, "");
+      EXPECT_EQ(outcome.checkpoints, c.checks);
+    }
+  }
+}
+
+TEST(CsvReaderTest, CancellationAtALaterCheckEndsTheRead) {
+  const std::string source = oneColumn(5000);
+  auto stopAt4096 = [](void*, std::size_t position) {
+    if (position == 4096) throw SorvoCancelled();
+  };
+  EXPECT_THROW(SorvoCSV::scanFast(source, ',', SorvoTable::rowLimit, stopAt4096, nullptr), SorvoCancelled);
+}
+
+// Random texts built from the pieces that matter to grapheme breaking: both
+// scanners give the same table or the same message, and the same checks.
+TEST(CsvReaderTest, ByteScanAgreesWithFullSegmentation) {
+  const std::vector<std::string> kPieces = {
+      ",", "\"", "\"\"", "\r", "\n", "\r\n", "\t", "a", "bc", " ",
+      "\xC3\xA9",             // é
+      "\xCC\x81",             // combining acute (Extend)
+      "\xD8\x80",             // Arabic number sign (Prepend)
+      "\xE0\xA4\x83",         // Devanagari visarga (SpacingMark)
+      "\xE2\x80\x8D",         // ZWJ
+      "\xF0\x9F\x91\x8D",     // thumbs up
+      "\xF0\x9F\x8F\xBD",     // skin tone modifier (Extend)
+      "\xF0\x9F\x87\xAB",     // regional indicator F
+      "\xE1\x84\x80",         // Hangul L
+      "\xEA\xB0\x80",         // Hangul LV
+      "\xE0\xA4\x95\xE0\xA5\x8D",  // Devanagari ka + virama
+      "\xEF\xBB\xBF",         // U+FEFF
+  };
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t length = round < 40 ? 6000 : random() % 40;
+    std::string text = round % 7 == 0 ? "a,b\n" : "";
+    for (std::size_t i = 0; i < length; ++i) text += kPieces[random() % kPieces.size()];
+    for (char separator : {',', '\t'}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " separator " << int(separator));
+      const auto fast = scanOutcome(Scanner::fast, text, separator, 50);
+      const auto reference = scanOutcome(Scanner::reference, text, separator, 50);
+      ASSERT_EQ(fast, reference) << "text: " << testing::PrintToString(text);
+    }
+  }
+}
+
+}  // namespace

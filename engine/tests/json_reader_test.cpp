@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sorvo/error.h"
+#include "sorvo/table.h"
+
+namespace {
+
+constexpr std::string_view kFlat =
+    "Use a JSON array of flat records. Nested objects/arrays need to be flattened at the source.";
+constexpr std::string_view kNoColumns = "The JSON source has no columns. Add at least one record before validating.";
+constexpr std::string_view kRowLimit = "The source exceeds the 100,000-row run limit.";
+constexpr std::string_view kTooLarge = "The source exceeds the 20 MB run limit.";
+constexpr std::string_view kTable = "Use up to 500 uniquely named columns and 100,000 complete rows.";
+
+std::string notDecimal(std::string_view text) {
+  return "‘" + std::string(text) + "’ is not an unambiguous decimal number. Use a dot for decimals and no thousands separator.";
+}
+
+std::string errorOf(std::string_view data, std::string_view key = "") {
+  try {
+    SorvoTable::json(data, key);
+  } catch (const SorvoError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
+
+// Each cell as kind:display, for compact expectations.
+std::vector<std::vector<std::string>> described(const SorvoTable& table) {
+  std::vector<std::vector<std::string>> out;
+  for (const SorvoRow& row : table.rows) {
+    auto& cells = out.emplace_back();
+    for (const SorvoCell& cell : row) cells.push_back(std::string(cell.kindText()) + ":" + cell.display());
+  }
+  return out;
+}
+
+std::string records(std::size_t count) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < count; ++i) s += i == 0 ? "{\"a\":1}" : ",{\"a\":1}";
+  return s + "]";
+}
+
+TEST(JsonReaderTest, ReadsTheArrayAtTheTopOrUnderItsKey) {
+  struct Case {
+    std::string_view document;
+    std::string_view key;
+    std::string_view error;  // empty: one column a holding the number 1
+  };
+  const Case kCases[] = {
+      {R"([{"a":1}])", "", ""},
+      {R"({"rows":[{"a":1}],"meta":{"deep":[[1,2],{"x":null}]}})", "rows", ""},
+      {R"({"meta":[true],"rows":[{"a":1}]})", "rows", ""},
+      {R"({"rows":[{"a":1}]})", "", kFlat},
+      {R"({"rows":[{"a":1}]})", "Rows", kFlat},
+      {R"({"rows":{"a":1}})", "rows", kFlat},
+      {R"([{"a":1}])", "rows", kFlat},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.document);
+    if (c.error.empty()) {
+      const SorvoTable table = SorvoTable::json(c.document, c.key);
+      EXPECT_EQ(table.columns, std::vector<std::string>{"a"});
+      EXPECT_EQ(described(table), (std::vector<std::vector<std::string>>{{"number:1"}}));
+    } else {
+      EXPECT_EQ(errorOf(c.document, c.key), c.error);
+    }
+  }
+}
+
+TEST(JsonReaderTest, ColumnsAreTheSortedUnionWithNullWhereAbsent) {
+  const SorvoTable table = SorvoTable::json(R"([{"b":1,"a":"x"},{"c":true},{"B":null}])", "");
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"B", "a", "b", "c"}));
+  EXPECT_EQ(described(table), (std::vector<std::vector<std::string>>{
+                                  {"null:", "text:x", "number:1", "null:"},
+                                  {"null:", "null:", "null:", "boolean:true"},
+                                  {"null:", "null:", "null:", "null:"},
+                              }));
+}
+
+TEST(JsonReaderTest, KindsAreKeptAndNumbersAreExact) {
+  const SorvoTable table = SorvoTable::json(
+      R"([{"s":"12","n":12,"t":true,"f":false,"z":null,"d":1.50,"e":-2.5E3,
+          "big":12345678901234567890.123456789012,"tiny":1e-100,"u":"\u00e9\/"}])",
+      "");
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"big", "d", "e", "f", "n", "s", "t", "tiny", "u", "z"}));
+  EXPECT_EQ(described(table)[0],
+            (std::vector<std::string>{"number:12345678901234567890.123456789012", "number:1.5", "number:-2500",
+                                      "boolean:false", "number:12", "text:12", "boolean:true",
+                                      "number:0." + std::string(99, '0') + "1", "text:é/", "null:"}));
+}
+
+TEST(JsonReaderTest, NumberPreScanRunsFirstAndOnlyOutsideStrings) {
+  const std::string digits33(33, '7');
+  struct Case {
+    std::string document;
+    std::string_view key;
+    std::string error;
+  };
+  const Case kCases[] = {
+      // refused in a member the key does not select, before decoding
+      {R"({"rows":[{"a":1}],"other":[)" + digits33 + "]}", "rows", notDecimal(digits33)},
+      // refused even when the document would not decode anyway
+      {"[{\"a\":1.2.3}", "", notDecimal("1.2.3")},
+      {"[-]", "", notDecimal("-")},
+      {"[{\"a\":12abc}]", "", notDecimal("12abc")},
+      // the token ends at the next delimiter, so a colon stays inside it
+      {"{1:2}", "", notDecimal("1:2")},
+      // digits in strings and names are not numbers
+      {R"([{"1a":")" + digits33 + "\",\"q\\\"1\":\"x\"}]", "", ""},
+      // a number the pre-scan accepts but JSON does not is a decoding failure
+      {"[{\"a\":01}]", "", std::string(kFlat)},
+      {"[{\"a\":.5}]", "", std::string(kFlat)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(errorOf(c.document, c.key), c.error.empty() ? "(no error)" : c.error);
+  }
+}
+
+TEST(JsonReaderTest, EachFailureHasItsMessage) {
+  struct Case {
+    std::string_view document;
+    std::string_view error;
+  };
+  const Case kCases[] = {
+      {"", kFlat},
+      {"not json", kFlat},
+      {R"([{"a":1},])", kFlat},
+      {R"([{"a":1}] [])", kFlat},
+      {R"([{"a":[1]}])", kFlat},
+      {R"([{"a":{"b":1}}])", kFlat},
+      {R"([1])", kFlat},
+      {R"([{"a":1},"x"])", kFlat},
+      {R"({"a":1})", kFlat},
+      {"[]", kNoColumns},
+      {"[{}]", kNoColumns},
+      {"[{},{}]", kNoColumns},
+      {R"([{"":1}])", kTable},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(errorOf(c.document), c.error);
+  }
+}
+
+TEST(JsonReaderTest, LimitsOnSizeRowsAndColumns) {
+  EXPECT_EQ(SorvoTable::json(records(100'000), "").rows.size(), 100'000u);
+  EXPECT_EQ(errorOf(records(100'001)), kRowLimit);
+  // Past the limit the records are still checked.
+  std::string nestedLate = records(100'001);
+  nestedLate.insert(nestedLate.size() - 1, ",{\"a\":[]}");
+  EXPECT_EQ(errorOf(nestedLate), kFlat);
+
+  std::string wide = "[{";
+  for (int i = 0; i < 501; ++i) wide += (i ? ",\"c" : "\"c") + std::to_string(i) + "\":1";
+  EXPECT_EQ(errorOf(wide + "}]"), kTable);
+  EXPECT_EQ(errorOf("[{\"" + std::string(257, 'n') + "\":1}]"), kTable);
+
+  std::string large = "[{\"a\":\"" + std::string(SorvoTable::byteLimit - 10, 'x') + "\"}]";
+  EXPECT_EQ(large.size(), SorvoTable::byteLimit);
+  EXPECT_EQ(SorvoTable::json(large, "").rows.size(), 1u);
+  large.insert(1, " ");
+  EXPECT_EQ(errorOf(large), kTooLarge);
+}
+
+TEST(JsonReaderTest, DeepNestingFailsWithoutExhaustingTheStack) {
+  struct Case {
+    std::string name;
+    std::string document;
+    std::string_view key;
+    std::string_view error;
+  };
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const Case kCases[] = {
+      {"unclosed", std::string(1'000'000, '['), "", kFlat},
+      {"deep array", nested(100'000), "", kFlat},
+      {"deep member", "{\"rows\":[{\"a\":1}],\"x\":" + nested(600) + "}", "rows", kFlat},
+      {"moderate member", "{\"rows\":[{\"a\":1}],\"x\":" + nested(100) + "}", "rows", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(errorOf(c.document, c.key), c.error.empty() ? "(no error)" : c.error);
+  }
+}
+
+TEST(JsonReaderTest, EquivalentNamesAreOneColumnAndALaterDuplicateWins) {
+  // precomposed é and e + combining acute name the same member
+  const SorvoTable table = SorvoTable::json("[{\"\xC3\xA9\":1},{\"e\xCC\x81\":2,\"x\":1,\"x\":3}]", "");
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"x", "\xC3\xA9"}));
+  EXPECT_EQ(described(table), (std::vector<std::vector<std::string>>{{"null:", "number:1"},
+                                                                     {"number:3", "number:2"}}));
+}
+
+}  // namespace
