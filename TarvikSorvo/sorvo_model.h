@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +24,7 @@
 #include "sorvo_credentials.h"
 
 class QTimer;
-class QWidget;
+
 
 // What the model needs from outside; tests pass their own clock, calendar,
 // token store and engine work.

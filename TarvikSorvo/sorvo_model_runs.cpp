@@ -43,7 +43,9 @@ void SorvoModel::start(const SorvoUUID& id) {
   for (auto& pipeline : next.pipelines) {
     if (pipeline.id != id) continue;
     pipeline.history.insert(pipeline.history.begin(), record);
-    if (pipeline.history.size() > kHistoryLimit) pipeline.history.resize(kHistoryLimit);
+    if (pipeline.history.size() > kHistoryLimit) {
+      pipeline.history.erase(pipeline.history.begin() + kHistoryLimit, pipeline.history.end());
+    }
     // From now, so a pipeline that missed several slots runs once.
     pipeline.nextRun = pipeline.schedule.next(now(), environment_.calendar);
     break;
