@@ -145,11 +145,15 @@ void appendReal(std::string& out, double value) {
     // JSON has no spelling for these; writing one would make the file unreadable.
     throw SorvoSystemError("The data couldn’t be written because a number is not finite.");
   }
-  // Shortest text that reads back as the same double. std::to_chars never
-  // adds a ".0" to integral values; it picks exponent form ("1e+22") only
-  // where that is shorter than the plain digits.
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Shortest text that reads back as the same double, without a ".0" on
+  // integral values. Dates (seconds since 2001) sit well inside the plain
+  // range, so they keep positional digits ("745000000", not "7.45e+08") as
+  // the files have always held them; only extreme magnitudes use exponents.
+  char buffer[400];
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e16);
+  const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
 }
 

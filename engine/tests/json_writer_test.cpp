@@ -52,7 +52,9 @@ TEST(JSONWriterTest, RealsAreShortestRoundTripWithoutTrailingPointZero) {
       {0.1, "0.1"},
       {739896300.5, "739896300.5"},
       {739896300.123456, "739896300.123456"},
-      {1e22, "1e+22"},  // exponent form only where it is the shorter text
+      {745000000.0, "745000000"},  // dates keep positional digits
+      {-3600.0, "-3600"},
+      {1e22, "1e+22"},  // exponents only for extreme magnitudes
       {1e-7, "1e-07"},
   };
   for (const auto& c : cases) {

@@ -1,0 +1,136 @@
+// sorvo_run PIPELINE.json [--preview-only] [--repeat N]
+//
+// A developer tool: reads one pipeline in the saved library's JSON form,
+// previews it, records the schema and fingerprint as a successful preview
+// does, and publishes it with a fresh run id. The bearer token of an HTTP
+// source comes from SORVO_BEARER. Prints exactly one line to stdout:
+// "published <output path>", "previewed <input rows> <output rows>" with
+// --preview-only, or "error: <message>" (exit status 1). With --repeat N it
+// runs N times and prints the minimum and median wall time of each phase to
+// stderr.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sorvo/error.h"
+#include "sorvo/executor.h"
+#include "sorvo/file_io.h"
+#include "sorvo/pipeline.h"
+
+namespace {
+
+struct Options {
+  std::string pipelinePath;
+  bool previewOnly = false;
+  int repeat = 1;
+};
+
+struct Failure {
+  std::string message;
+};
+
+Options parseArguments(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--preview-only") {
+      o.previewOnly = true;
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      o.repeat = std::atoi(argv[++i]);
+      if (o.repeat < 1) throw Failure{"--repeat takes a positive count."};
+    } else if (o.pipelinePath.empty() && !arg.starts_with("--")) {
+      o.pipelinePath = arg;
+    } else {
+      throw Failure{"usage: sorvo_run PIPELINE.json [--preview-only] [--repeat N]"};
+    }
+  }
+  if (o.pipelinePath.empty()) throw Failure{"usage: sorvo_run PIPELINE.json [--preview-only] [--repeat N]"};
+  return o;
+}
+
+const char* phaseName(SorvoPhase phase) {
+  switch (phase) {
+    case SorvoPhase::read: return "read";
+    case SorvoPhase::rules: return "rules";
+    case SorvoPhase::statistics: return "statistics";
+    case SorvoPhase::encode: return "encode";
+    case SorvoPhase::write: return "write";
+  }
+  return "?";
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Wall times in seconds per labelled phase, one entry per repetition.
+using Timings = std::map<std::string, std::vector<double>>;
+
+void report(const Timings& timings) {
+  std::fprintf(stderr, "%-20s %10s %10s\n", "phase", "min ms", "median ms");
+  for (const auto& [label, raw] : timings) {
+    std::vector<double> values = raw;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    std::fprintf(stderr, "%-20s %10.2f %10.2f\n", label.c_str(), values.front() * 1e3, median * 1e3);
+  }
+}
+
+int runDriver(const Options& options) {
+  SorvoPipeline pipeline = SorvoPipeline::fromJSON(SorvoFiles::read(options.pipelinePath));
+  std::optional<std::string> bearer;
+  if (const char* token = std::getenv("SORVO_BEARER")) bearer = token;
+
+  Timings timings;
+  std::string line;
+  for (int i = 0; i < options.repeat; ++i) {
+    const auto observe = [&timings](const char* stage) {
+      return [&timings, stage](SorvoPhase phase, double s) {
+        timings[std::string(stage) + "." + phaseName(phase)].push_back(s);
+      };
+    };
+    const auto start = std::chrono::steady_clock::now();
+    {
+      // Released before the run, as the app keeps only what it shows.
+      const SorvoPreview shown = SorvoExecutor::preview(pipeline, bearer, {}, observe("preview"));
+      pipeline.validatedSchema = shown.input.schema();
+      pipeline.validatedFingerprint = pipeline.fingerprint();
+      line = "previewed " + std::to_string(shown.input.rows.size()) + " " + std::to_string(shown.output.rows.size());
+    }
+    if (options.previewOnly) {
+      timings["total (preview)"].push_back(seconds(start));
+      continue;
+    }
+    const SorvoRun record = SorvoExecutor::run(pipeline, bearer, SorvoUUID::random(), {}, observe("run"));
+    timings["total (preview+run)"].push_back(seconds(start));
+    line = "published " + record.outputPath.value_or("");
+  }
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  if (options.repeat > 1) report(timings);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return runDriver(parseArguments(argc, argv));
+  } catch (const Failure& f) {
+    std::printf("error: %s\n", f.message.c_str());
+  } catch (const SorvoCancelled& e) {
+    std::printf("error: %s\n", e.what());
+  } catch (const std::exception& e) {
+    std::printf("error: %s\n", e.what());
+  }
+  return 1;
+}

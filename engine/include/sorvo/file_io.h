@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// File operations shared by the store and the executor. Every failure throws
+// std::system_error with the OS's own text (strerror) and the path.
+namespace SorvoFiles {
+
+// The whole content of a regular file.
+std::string read(const std::filesystem::path& path);
+
+enum class ExistingMode {
+  keep,     // an existing target keeps its permission bits
+  replace,  // the file always ends up with `modeForNewFile`
+};
+
+// Replaces `path` by a complete new file, never a partial one: a temporary
+// file in the same folder (O_CREAT|O_EXCL), all bytes written, fsync, then
+// rename(2). A new file gets exactly `modeForNewFile` (umask not applied).
+// On failure the temporary file is removed and the target is untouched.
+void writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t modeForNewFile,
+                     ExistingMode existing = ExistingMode::keep);
+
+// Creates `path` and any missing parents with mkdir, then chmod to `mode`
+// (so umask does not narrow it). Existing folders keep their permissions;
+// an existing non-folder in the way fails with ENOTDIR.
+void makeFolders(const std::filesystem::path& path, mode_t mode);
+
+}  // namespace SorvoFiles

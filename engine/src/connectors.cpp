@@ -1,0 +1,34 @@
+#include "sorvo/connectors.h"
+
+#include <string>
+
+#include "source_fetch.h"
+#include "sorvo/error.h"
+
+namespace SorvoConnectors {
+namespace {
+
+// The source's format alone picks the reader, whatever a server announced.
+SorvoTable parse(const std::string& bytes, const SorvoSource& source, const std::stop_token& stop) {
+  switch (source.format) {
+    case SorvoFormat::csv: return SorvoTable::csv(bytes, ',', SorvoTable::rowLimit, stop);
+    case SorvoFormat::tsv: return SorvoTable::csv(bytes, '\t', SorvoTable::rowLimit, stop);
+    case SorvoFormat::json: return SorvoTable::json(bytes, source.arrayKey);
+  }
+  throw SorvoError("Choose a source first.");  // unreachable: every format is handled above
+}
+
+}  // namespace
+
+SorvoTable read(const SorvoSource& source, const std::optional<std::string>& bearer, std::stop_token stop) {
+  sorvo_check_cancel(stop);  // checkpoint: start of the read
+  if (source.location.empty()) throw SorvoError("Choose a source first.");
+  switch (source.kind) {
+    case SorvoSourceKind::file: return parse(SorvoFetch::readFile(source.location, stop), source, stop);
+    case SorvoSourceKind::http: return parse(SorvoFetch::readHTTP(source.location, bearer, stop), source, stop);
+    case SorvoSourceKind::sqlite: return sqliteRead(source, stop);
+  }
+  throw SorvoError("Choose a source first.");  // unreachable: every kind is handled above
+}
+
+}  // namespace SorvoConnectors

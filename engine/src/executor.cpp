@@ -1,0 +1,198 @@
+#include "sorvo/executor.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "sorvo/connectors.h"
+#include "sorvo/date.h"
+#include "sorvo/error.h"
+#include "sorvo/file_io.h"
+#include "sorvo/json_writer.h"
+#include "sorvo/rules.h"
+
+namespace fs = std::filesystem;
+
+namespace SorvoExecutor {
+namespace {
+
+constexpr std::size_t kPublicationLimit = 62'914'560;  // 60 × 1,048,576
+
+// Measures one phase for an observer; costs two clock reads when none is set.
+class PhaseTimer {
+ public:
+  PhaseTimer(const SorvoPhaseObserver& observer, SorvoPhase phase) : observer_(observer), phase_(phase) {
+    if (observer_) start_ = std::chrono::steady_clock::now();
+  }
+  void done() {
+    if (observer_) observer_(phase_, std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+  }
+
+ private:
+  const SorvoPhaseObserver& observer_;
+  SorvoPhase phase_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+[[noreturn]] void failFileSystem(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+// The mode a plain file gets when nothing asks for another: 0666 less the
+// process's umask. Read from /proc, because umask(2) can only be read by
+// changing it, which would race with other threads creating files.
+mode_t defaultFileMode() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Umask:", 0) == 0) {
+      try {
+        return static_cast<mode_t>(0666 & ~std::stoul(line.substr(6), nullptr, 8));
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  return 0644;
+}
+
+// Removes the staging folder on every exit once it exists; after a
+// successful rename there is nothing left to remove.
+class StagingCleanup {
+ public:
+  explicit StagingCleanup(fs::path path) : path_(std::move(path)) {}
+  StagingCleanup(const StagingCleanup&) = delete;
+  StagingCleanup& operator=(const StagingCleanup&) = delete;
+  ~StagingCleanup() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);  // never follows symbolic links
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Moves the finished staging folder into place without ever replacing an
+// existing folder (rename(2) would silently replace an empty one).
+void publish(const fs::path& staging, const fs::path& result) {
+  if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, result.c_str(), RENAME_NOREPLACE) == 0) return;
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS) failFileSystem(error, result.string());
+  // The file system lacks the flag: claim the name with an exclusive mkdir,
+  // then rename onto that empty placeholder of our own. A folder anyone
+  // else made fails the mkdir; one filled meanwhile fails the rename.
+  if (::mkdir(result.c_str(), 0700) != 0) failFileSystem(errno, result.string());
+  if (::rename(staging.c_str(), result.c_str()) != 0) {
+    const int renameError = errno;
+    ::rmdir(result.c_str());
+    failFileSystem(renameError, result.string());
+  }
+}
+
+SorvoPreview previewSteps(const SorvoPipeline& pipeline, const std::optional<std::string>& bearer,
+                          const std::stop_token& stop, const SorvoPhaseObserver& observer) {
+  if (pipeline.destination.empty() || pipeline.destination.front() != '/' ||
+      pipeline.outputFormat == SorvoFormat::tsv)
+    throw SorvoError("Choose an output folder and CSV or JSON format.");
+
+  PhaseTimer reading(observer, SorvoPhase::read);
+  SorvoTable input = SorvoConnectors::read(pipeline.source, bearer, stop);
+  reading.done();
+
+  PhaseTimer ruling(observer, SorvoPhase::rules);
+  SorvoTable output = SorvoRules::apply(input, pipeline.rules, stop);
+  ruling.done();
+  sorvo_check_cancel(stop);  // checkpoint: after the rules
+
+  std::optional<SorvoProfile> profile;
+  if (pipeline.includeProfile) {
+    PhaseTimer profiling(observer, SorvoPhase::statistics);
+    profile = SorvoProfile::make(output);
+    profiling.done();
+  }
+  return SorvoPreview{std::move(input), std::move(output), std::move(profile)};
+}
+
+}  // namespace
+
+SorvoPreview preview(const SorvoPipeline& pipeline, const std::optional<std::string>& bearer, std::stop_token stop,
+                     const SorvoPhaseObserver& observer) {
+  return previewSteps(pipeline, bearer, stop, observer);
+}
+
+SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& bearer, const SorvoUUID& runID,
+             std::stop_token stop, const SorvoPhaseObserver& observer) {
+  sorvo_check_cancel(stop);  // checkpoint: start of the run
+  if (!pipeline.isValidated())
+    throw SorvoError("Run a successful preview and save this definition before publishing.");
+
+  SorvoRun record(SorvoRunStatus::running);
+  record.id = runID;
+  record.started = SorvoDate::now();
+  record.definitionFingerprint = pipeline.fingerprint();
+
+  SorvoPreview result = previewSteps(pipeline, bearer, stop, observer);
+  if (!pipeline.validatedSchema || result.input.schema() != *pipeline.validatedSchema)
+    throw SorvoError("The source schema changed. Review a new preview before running again.");
+  // Only the input's row count is needed from here on; releasing the table
+  // keeps it from sharing the peak with the encoded output.
+  record.inputRows = static_cast<std::int64_t>(result.input.rows.size());
+  result.input = SorvoTable();
+
+  // The budget lets the encoder stop soon after the limit instead of
+  // building an oversized text whole.
+  PhaseTimer encoding(observer, SorvoPhase::encode);
+  const bool json = pipeline.outputFormat == SorvoFormat::json;
+  const std::string data = json ? result.output.jsonData(kPublicationLimit) : result.output.csvData(kPublicationLimit);
+  encoding.done();
+  if (data.size() > kPublicationLimit) throw SorvoError("The generated output exceeds the 60 MB publication limit.");
+  sorvo_check_cancel(stop);  // checkpoint: after the output is encoded; nothing is written yet
+
+  PhaseTimer writing(observer, SorvoPhase::write);
+  // No file-system call can take a zero byte; passing the text on would
+  // silently cut the path short and publish somewhere else.
+  if (pipeline.destination.find('\0') != std::string::npos) failFileSystem(EINVAL, pipeline.destination);
+  const fs::path destination(pipeline.destination);
+  fs::create_directories(destination);  // default permissions; an existing folder is fine
+
+  const std::string id = runID.text();
+  const auto startedUnix = static_cast<std::int64_t>(std::trunc(SorvoDate::toUnix(record.started)));
+  const fs::path staging = destination / (".sorvo-staging-" + id);
+  const fs::path published = destination / ("Sorvo-" + std::to_string(startedUnix) + "-" + id);
+
+  // A leftover staging folder of the same id fails here and is left alone.
+  if (::mkdir(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
+  StagingCleanup cleanup(staging);
+  if (::chmod(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
+
+  record.outputRows = static_cast<std::int64_t>(result.output.rows.size());
+  record.outputBytes = static_cast<std::int64_t>(data.size());
+  record.outputPath = published.string();
+  record.ended = SorvoDate::now();
+  record.status = SorvoRunStatus::succeeded;
+
+  const mode_t fileMode = defaultFileMode();
+  SorvoFiles::writeAtomically(staging / (json ? "data.json" : "data.csv"), data, fileMode);
+  if (result.profile)
+    SorvoFiles::writeAtomically(staging / "profile.json",
+                                SorvoJSON::write(result.profile->toJSON(), SorvoJSON::Layout::pretty), fileMode);
+  SorvoFiles::writeAtomically(staging / "run.json", SorvoJSON::write(record.toJSON(), SorvoJSON::Layout::pretty),
+                              fileMode);
+  writing.done();
+
+  sorvo_check_cancel(stop);  // checkpoint: before the final rename
+  publish(staging, published);
+  return record;
+}
+
+}  // namespace SorvoExecutor

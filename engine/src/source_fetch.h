@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+// The raw byte fetches behind SorvoConnectors::read. Each returns at most
+// SorvoTable::byteLimit bytes, whole, or throws; nothing is kept between
+// calls.
+namespace SorvoFetch {
+
+// The whole file at `path` (relative paths against the working folder).
+// Throws std::system_error with the OS's text and the path when it cannot
+// be opened or read, SorvoError "The file exceeds the 20 MB run limit." when
+// it is longer than the limit, and SorvoCancelled when `stop` was requested
+// once the bytes are in.
+std::string readFile(const std::string& path, std::stop_token stop);
+
+// Whether `url` is an endpoint the HTTP read accepts: a valid URL with a
+// host and no user or password, scheme exactly "https" (any host) or exactly
+// "http" with the host written as localhost, 127.0.0.1 or [::1].
+bool isAllowedEndpoint(std::string_view url);
+
+// The body of one GET of `url`. Redirects are not followed, no cookie,
+// credential or proxy store is used for loopback, and the body is bounded as
+// it streams. Throws SorvoError with the endpoint, token, status and size
+// messages, SorvoSystemError with libcurl's text for a failed transfer, and
+// SorvoCancelled every 4,096 body bytes, at the end of the body, or while
+// waiting on the server.
+std::string readHTTP(const std::string& url, const std::optional<std::string>& bearer, std::stop_token stop);
+
+}  // namespace SorvoFetch

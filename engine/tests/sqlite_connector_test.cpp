@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "sorvo/connectors.h"
+#include "sorvo/error.h"
+#include "sorvo/strict_decimal.h"
+#include "support/connector_temp_folder.h"
+
+namespace {
+
+constexpr char kNoSuchTable[] = "Choose an existing SQLite table.";
+constexpr char kOverLimit[] = "This table exceeds the 20 MB / 100,000-row run limit.";
+
+// A writable connection for building test databases.
+class TestDatabase {
+ public:
+  explicit TestDatabase(const std::filesystem::path& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot create test database");
+  }
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+  ~TestDatabase() { sqlite3_close(db_); }
+
+  void exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string text = error ? error : "?";
+      sqlite3_free(error);
+      throw std::runtime_error(text + " in " + sql);
+    }
+  }
+  // Inserts one TEXT value with exactly these bytes (zero bytes and
+  // ill-formed UTF-8 included).
+  void insertText(const std::string& table, const std::string& bytes) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db_, ("INSERT INTO " + table + " VALUES (?)").c_str(), -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    const int code = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (code != SQLITE_DONE) throw std::runtime_error("insert failed");
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+SorvoSource sqliteSource(const std::filesystem::path& path, std::string table) {
+  SorvoSource s;
+  s.kind = SorvoSourceKind::sqlite;
+  s.location = path.string();
+  s.table = std::move(table);
+  s.format = SorvoFormat::json;  // ignored for this kind
+  return s;
+}
+
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const SorvoError& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return std::string("(other error) ") + e.what();
+  }
+  return "(no error)";
+}
+
+SorvoTable readTable(const std::filesystem::path& path, const std::string& table) {
+  return SorvoConnectors::read(sqliteSource(path, table), std::nullopt);
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class SqliteConnectorTest : public ::testing::Test {
+ protected:
+  ConnectorTempFolder folder_;
+  std::filesystem::path db_ = folder_ / "data.db";
+};
+
+TEST_F(SqliteConnectorTest, ListsUserTablesInByteOrderWithoutViewsOrSqlitePrefixedNames) {
+  {
+    TestDatabase db(db_);
+    db.exec(
+        "CREATE TABLE b(x); CREATE TABLE a(x); CREATE TABLE Zed(x); CREATE TABLE sqlite(x);"
+        "CREATE TABLE SQLiteNotes(x); CREATE TABLE sqlitex(x); CREATE TABLE auto(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+        "INSERT INTO auto DEFAULT VALUES; CREATE VIEW v AS SELECT * FROM a; CREATE INDEX ia ON a(x);"
+        "CREATE TRIGGER tr AFTER INSERT ON a BEGIN SELECT 1; END;");
+  }
+  EXPECT_EQ(SorvoConnectors::sqliteTables(db_.string()),
+            (std::vector<std::string>{"Zed", "a", "auto", "b", "sqlite"}));
+  for (const char* unlisted : {"SQLiteNotes", "sqlitex", "sqlite_sequence", "v", "ia", ""}) {
+    SCOPED_TRACE(unlisted);
+    EXPECT_EQ(errorOf([&] { readTable(db_, unlisted); }), kNoSuchTable);
+  }
+  EXPECT_EQ(readTable(db_, "sqlite").columns, std::vector<std::string>{"x"});
+}
+
+TEST_F(SqliteConnectorTest, FilesThatAreNotReadableDatabasesFail) {
+  const auto text = folder_.write("notes.txt", "this is not a database, only some text that is long enough\n");
+  const auto empty = folder_.write("empty.db", "");
+  EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables((folder_ / "missing.db").string()); }),
+            "Cannot open this SQLite database in read-only mode.");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "missing.db")) << "a read-only open created the file";
+  EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables(text.string()); }), "Could not read the database tables.");
+  EXPECT_EQ(errorOf([&] { readTable(text, "t"); }), "Could not read the database tables.");
+  EXPECT_TRUE(SorvoConnectors::sqliteTables(empty.string()).empty());
+  EXPECT_EQ(errorOf([&] { readTable(empty, "t"); }), kNoSuchTable);
+}
+
+TEST_F(SqliteConnectorTest, LocationIsAlwaysAFilePathNeverAUri) {
+  {
+    TestDatabase db(db_);
+    db.exec("CREATE TABLE t(x);");
+  }
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  // As a path this names a file that does not exist; read as a URI it would
+  // open data.db (or, with options, something else entirely).
+  const std::string uriMessage = errorOf([] { SorvoConnectors::sqliteTables("file:data.db?mode=ro"); });
+  const std::vector<std::string> relative = SorvoConnectors::sqliteTables("data.db");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(uriMessage, "Cannot open this SQLite database in read-only mode.");
+  EXPECT_EQ(relative, std::vector<std::string>{"t"});
+}
+
+TEST_F(SqliteConnectorTest, ListingOfALockedDatabaseFailsInsteadOfLookingEmpty) {
+  TestDatabase db(db_);
+  db.exec("CREATE TABLE t(x); INSERT INTO t VALUES (1);");
+  db.exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES (2);");
+  EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables(db_.string()); }), "Could not read the database tables.");
+  db.exec("ROLLBACK;");
+}
+
+TEST_F(SqliteConnectorTest, EachStorageClassBecomesItsCell) {
+  {
+    TestDatabase db(db_);
+    db.exec(
+        "CREATE TABLE t(v, b, a);"
+        "INSERT INTO t VALUES (-9223372036854775808, 2.5, 'plain');"
+        "INSERT INTO t VALUES (0, 1e20, '');"
+        "INSERT INTO t VALUES (NULL, -0.125, 'Grüße ✓');");
+    db.exec("CREATE TABLE z(s)");
+    db.insertText("z", std::string("a\0b", 3));
+  }
+  const SorvoTable t = readTable(db_, "t");
+  EXPECT_EQ(t.columns, (std::vector<std::string>{"v", "b", "a"}));
+  const auto number = [](const char* text) { return SorvoCell::number(*Decimal::parse(text)); };
+  const std::vector<SorvoRow> expected = {
+      {number("-9223372036854775808"), number("2.5"), SorvoCell::text("plain")},
+      {number("0"), number("100000000000000000000"), SorvoCell::text("")},
+      {SorvoCell::null(), number("-0.125"), SorvoCell::text("Grüße ✓")},
+  };
+  EXPECT_EQ(t.rows, expected);
+
+  const SorvoTable z = readTable(db_, "z");
+  ASSERT_EQ(z.rows.size(), 1u);
+  EXPECT_EQ(z.rows[0][0].textValue(), std::string_view("a\0b", 3));
+}
+
+TEST_F(SqliteConnectorTest, UnreadableValuesFailTheWholeRead) {
+  {
+    TestDatabase db(db_);
+    db.exec(
+        "CREATE TABLE blobs(a, b); INSERT INTO blobs VALUES ('fine', 1); INSERT INTO blobs VALUES ('x', x'00ff');"
+        "CREATE TABLE inf(r); INSERT INTO inf VALUES (9e999);"
+        "CREATE TABLE bad(s);");
+    db.insertText("bad", "ok");
+    db.insertText("bad", "\xff\xfe");
+  }
+  struct Case {
+    const char* table;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"blobs", "Binary columns are not supported. Choose a text/numeric table."},
+      {"inf", errorOf([] { SorvoRules::decimal("Inf"); })},
+      {"bad", "This table contains invalid UTF-8 text."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(errorOf([&] { readTable(db_, c.table); }), c.message);
+  }
+}
+
+TEST_F(SqliteConnectorTest, TableNameIsAlwaysOneQuotedIdentifier) {
+  {
+    TestDatabase db(db_);
+    db.exec(
+        "CREATE TABLE \"we\"\"ird\"(x); INSERT INTO \"we\"\"ird\" VALUES ('quoted');"
+        "CREATE TABLE \"t\"\"; DROP TABLE keep; --\"(x); INSERT INTO \"t\"\"; DROP TABLE keep; --\" VALUES (1);"
+        "CREATE TABLE keep(x); INSERT INTO keep VALUES (7);"
+        "CREATE TABLE empty(a, b);");
+  }
+  EXPECT_EQ(readTable(db_, "we\"ird").rows, (std::vector<SorvoRow>{{SorvoCell::text("quoted")}}));
+  EXPECT_EQ(readTable(db_, "t\"; DROP TABLE keep; --").rows.size(), 1u);
+  EXPECT_EQ(readTable(db_, "keep").rows.size(), 1u);
+  const SorvoTable empty = readTable(db_, "empty");
+  EXPECT_EQ(empty.columns, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(empty.rows.empty());
+}
+
+TEST_F(SqliteConnectorTest, RowAndCountedByteLimitsAcceptExactlyTheLimit) {
+  {
+    TestDatabase db(db_);
+    const std::string rows100k = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) ";
+    db.exec("CREATE TABLE rows100000(i); INSERT INTO rows100000 " + rows100k + "SELECT i FROM n;");
+    db.exec("CREATE TABLE rows100001(i); INSERT INTO rows100001 SELECT i FROM rows100000; "
+            "INSERT INTO rows100001 VALUES (0);");
+    std::string cols13 = "c1", cols14, values13 = "i";
+    for (int c = 2; c <= 13; ++c) cols13 += ",c" + std::to_string(c), values13 += ",i";
+    cols14 = cols13 + ",c14";
+    db.exec("CREATE TABLE ints13(" + cols13 + "); INSERT INTO ints13 SELECT " + values13 + " FROM rows100000;");
+    db.exec("CREATE TABLE ints14(" + cols14 + "); INSERT INTO ints14 SELECT " + values13 + ",i FROM rows100000;");
+    // One cell counts its text bytes plus 16.
+    db.exec("CREATE TABLE bytesExact(s); INSERT INTO bytesExact SELECT substr(hex(zeroblob(10485760)), 1, 20971504);");
+    db.exec("CREATE TABLE bytesOver(s); INSERT INTO bytesOver SELECT substr(hex(zeroblob(10485760)), 1, 20971505);");
+    db.exec("CREATE TABLE huge(s); INSERT INTO huge SELECT hex(zeroblob(12500000));");
+  }
+  struct Case {
+    const char* table;
+    std::size_t rows;  // 0: the read fails with the limit message
+  };
+  const Case cases[] = {
+      {"rows100000", 100000}, {"rows100001", 0}, {"ints13", 100000}, {"ints14", 0},
+      {"bytesExact", 1},      {"bytesOver", 0},  {"huge", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    if (c.rows > 0) {
+      EXPECT_EQ(readTable(db_, c.table).rows.size(), c.rows);
+    } else {
+      EXPECT_EQ(errorOf([&] { readTable(db_, c.table); }), kOverLimit);
+    }
+  }
+}
+
+TEST_F(SqliteConnectorTest, StopIsObservedBeforeEachRowOnly) {
+  {
+    TestDatabase db(db_);
+    db.exec("CREATE TABLE t(x); INSERT INTO t VALUES (1); CREATE TABLE none(x);");
+  }
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(SorvoConnectors::sqliteRead(sqliteSource(db_, "t"), stop.get_token()), SorvoCancelled);
+  EXPECT_TRUE(SorvoConnectors::sqliteRead(sqliteSource(db_, "none"), stop.get_token()).rows.empty());
+}
+
+TEST_F(SqliteConnectorTest, ReadingLeavesTheDatabaseFileUnchanged) {
+  {
+    TestDatabase db(db_);
+    db.exec("CREATE TABLE t(x, y); INSERT INTO t VALUES (1, 'a'); CREATE TABLE blobs(b); "
+            "INSERT INTO blobs VALUES (x'01');");
+  }
+  const std::string before = fileBytes(db_);
+  struct stat statBefore {};
+  ASSERT_EQ(stat(db_.c_str(), &statBefore), 0);
+
+  SorvoConnectors::sqliteTables(db_.string());
+  readTable(db_, "t");
+  errorOf([&] { readTable(db_, "blobs"); });
+  errorOf([&] { readTable(db_, "missing"); });
+
+  struct stat statAfter {};
+  ASSERT_EQ(stat(db_.c_str(), &statAfter), 0);
+  EXPECT_EQ(fileBytes(db_), before);
+  EXPECT_EQ(statAfter.st_mtim.tv_sec, statBefore.st_mtim.tv_sec);
+  EXPECT_EQ(statAfter.st_mtim.tv_nsec, statBefore.st_mtim.tv_nsec);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), {}), 1)
+      << "a journal or other file was left beside the database";
+}
+
+}  // namespace
