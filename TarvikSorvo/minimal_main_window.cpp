@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app_icon.h"
+#include "tarvik_ui/feedback.h"
+#include "tarvik_ui/tarvik_signals.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
   quitAction_->setObjectName(QStringLiteral("quitAction"));
   quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quitAction_, &QAction::triggered, this, &SorvoMinimalMainWindow::quitRequested);
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->setObjectName(QStringLiteral("helpMenu"));
+  addFeedbackMenuItems(help, TarvikSignals::shared());
 
   auto* central = new QWidget;
   auto* column = new QVBoxLayout(central);

@@ -1,10 +1,12 @@
 #include "suite_signals.h"
 
-// Usage statistics come with the shared UI kit; until this build carries it
-// there is no session record to open or close.
+#include <QWidget>  // the kit header keeps a QPointer<QWidget>
+
+#include "tarvik_ui/tarvik_signals.h"
+
 namespace SorvoSuiteSignals {
 
-void start() {}
-void finish() {}
+void start() { TarvikSignals::shared().start(); }
+void finish() { TarvikSignals::shared().applicationWillTerminate(); }
 
 }  // namespace SorvoSuiteSignals
