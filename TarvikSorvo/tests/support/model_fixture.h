@@ -26,6 +26,7 @@
 #include "sorvo/store.h"
 #include "sorvo/table.h"
 #include "sorvo_model.h"
+#include "support/app_wait.h"
 
 // Tokens in memory. `failing` makes every call throw as a desktop without
 // a Secret Service does.
@@ -83,17 +84,7 @@ class ModelFixture : public testing::Test {
     return std::make_unique<SorvoModel>(root(), std::move(env));
   }
 
-  // Processes events until `done` holds; false after `ms` milliseconds.
-  static bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > ms) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(1);
-    }
-    return true;
-  }
+  static bool waitFor(const std::function<bool()>& done, int ms = 10000) { return appWaitFor(done, ms); }
 
   std::filesystem::path writeFile(const std::string& name, const std::string& bytes) {
     const auto path = scratch(name);
