@@ -61,7 +61,7 @@ int sorvoRunApplication(int& argc, char** argv, SorvoAppOptions options) {
   if (options.showWindow) window.show();
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
-  SorvoAppParts parts{model, delegate, quit, window};
+  SorvoAppParts parts{model, delegate, quit, window, instance};
   if (options.ready) options.ready(parts);
   return QApplication::exec();
 }

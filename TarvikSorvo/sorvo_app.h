@@ -10,6 +10,7 @@
 class SorvoDelegate;
 class SorvoMinimalMainWindow;
 class SorvoQuitController;
+class SorvoSingleInstance;
 
 // The running application's parts, for the moment the event loop starts.
 struct SorvoAppParts {
@@ -17,6 +18,7 @@ struct SorvoAppParts {
   SorvoDelegate& delegate;
   SorvoQuitController& quit;
   SorvoMinimalMainWindow& window;
+  SorvoSingleInstance& instance;
 };
 
 // How one process of the application is set up. The program passes the

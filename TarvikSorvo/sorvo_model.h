@@ -97,9 +97,11 @@ class SorvoModel : public QObject {
 
   // --- draft lifecycle
   void create();
-  void select(const std::optional<SorvoUUID>& id);
+  // Ids are taken by value: a caller may pass one that lives in `library`,
+  // which these operations replace.
+  void select(std::optional<SorvoUUID> id);
   bool saveDraft();
-  void remove(const SorvoUUID& id);
+  void remove(SorvoUUID id);
   void chooseSourceKind(SorvoSourceKind kind);
   void example();
   // Open a non-modal file dialog (parented to setDialogParent's widget);
@@ -120,7 +122,7 @@ class SorvoModel : public QObject {
 
   // --- scheduler, runs and shutdown
   void tick();
-  void start(const SorvoUUID& id);
+  void start(SorvoUUID id);
   // Stops the timer, refuses new work, cancels everything and, once every
   // task has ended, offers the draft to saveDraft and emits
   // shutdownFinished with its answer. Returns at once.

@@ -121,7 +121,7 @@ void SorvoModel::create() {
   setNotice(QString());
 }
 
-void SorvoModel::select(const std::optional<SorvoUUID>& id) {
+void SorvoModel::select(std::optional<SorvoUUID> id) {
   if (working_ || aiWorking_) return;
   if (draft_ && !saveDraft()) return;
   std::optional<SorvoPipeline> chosen;
@@ -134,7 +134,7 @@ void SorvoModel::select(const std::optional<SorvoUUID>& id) {
   setNotice(QString());
 }
 
-void SorvoModel::remove(const SorvoUUID& id) {
+void SorvoModel::remove(SorvoUUID id) {
   if (running_.count(id)) return;
   SorvoLibrary next = library_;
   std::erase_if(next.pipelines, [&](const SorvoPipeline& p) { return p.id == id; });

@@ -22,7 +22,7 @@ void SorvoModel::tick() {
   }
 }
 
-void SorvoModel::start(const SorvoUUID& id) {
+void SorvoModel::start(SorvoUUID id) {
   if (readOnly_ || shuttingDown_ || running_.count(id)) return;
   const SorvoPipeline* found = nullptr;
   for (const auto& pipeline : library_.pipelines) {
@@ -111,7 +111,7 @@ void SorvoModel::finishRun(const SorvoUUID& pipelineID, const SorvoPipeline& cop
   }
   if (recorded) {
     if (!persist(next)) {
-      // The outcome must not be lost behind a "running" record: every later
+          // The outcome must not be lost behind a "running" record: every later
       // save carries it until one succeeds.
       saveFailed = !readOnly_;
       if (saveFailed) pendingOutcomes_.push_back({pipelineID, finished});
