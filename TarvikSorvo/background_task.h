@@ -21,14 +21,28 @@ struct SorvoTaskResult {
   std::string error;
 };
 
-// Runs `work` on the global thread pool and hands its result to `done` on
+// The pool background work runs on. Its threads mostly wait on files,
+// sockets and child processes, so it is wider than the core count: a few
+// runs held by slow servers must not queue a preview behind them. Never
+// destroyed, so a quit does not wait for threads that are still winding
+// down after their cancellation.
+inline QThreadPool& sorvoBackgroundPool() {
+  static QThreadPool* pool = [] {
+    auto* p = new QThreadPool;
+    p->setMaxThreadCount(64);
+    return p;
+  }();
+  return *pool;
+}
+
+// Runs `work` on the background pool and hands its result to `done` on
 // the main thread through a queued call. `done` is dropped when `owner` is
 // gone by then. `work` must not touch main-thread state; every exception
 // it throws becomes the result (cancellation first).
 template <class T, class Work, class Done>
 void sorvoRunInBackground(QObject* owner, Work work, Done done) {
   QPointer<QObject> guard(owner);
-  QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)]() mutable {
+  sorvoBackgroundPool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
     SorvoTaskResult<T> result;
     try {
       result.value.emplace(work());

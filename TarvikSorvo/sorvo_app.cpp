@@ -1,10 +1,13 @@
 #include "sorvo_app.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QStandardPaths>
 #include <QTimer>
 
 #include "app_icon.h"
+#include "tarvik_ui/appearance.h"
+#include "tarvik_ui/shared_defaults.h"
 #include "minimal_main_window.h"
 #include "quit_controller.h"
 #include "single_instance.h"
@@ -44,6 +47,12 @@ int sorvoRunApplication(int& argc, char** argv, SorvoAppOptions options) {
 
   SorvoWakeWatcher wake;
   QObject::connect(&wake, &SorvoWakeWatcher::woke, &model, &SorvoModel::tick, Qt::QueuedConnection);
+
+  // "appearance": "light" or "dark" force the palette of every window,
+  // anything else follows the desktop.
+  DefaultsAppearanceSetting appearanceSetting(tarvikSharedDefaults());
+  TarvikAppearance appearance(appearanceSetting, QDBusConnection::sessionBus());
+  appearance.start();
 
   SorvoTrayMenu tray(model);
   const bool hasTray = tray.show();
