@@ -66,6 +66,23 @@ mode_t defaultFileMode() {
   return 0644;
 }
 
+// Creates `folder` and its missing parents with the default permissions
+// (0777 less the umask), as mkdir -p does: components are taken as written,
+// so "a/../b" still needs "a", just as the later staging path does. An
+// existing folder is fine; anything else in the way fails with the OS's
+// text and the path at fault, like every other file-system error here.
+void makeDestination(const fs::path& folder) {
+  fs::path current;
+  for (const auto& part : folder) {
+    current /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(current.c_str(), 0777) != 0 && errno != EEXIST) failFileSystem(errno, current.string());
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) failFileSystem(errno, folder.string());
+  if (!S_ISDIR(info.st_mode)) failFileSystem(ENOTDIR, folder.string());
+}
+
 // Removes the staging folder on every exit once it exists; after a
 // successful rename there is nothing left to remove.
 class StagingCleanup {
@@ -163,7 +180,7 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   // silently cut the path short and publish somewhere else.
   if (pipeline.destination.find('\0') != std::string::npos) failFileSystem(EINVAL, pipeline.destination);
   const fs::path destination(pipeline.destination);
-  fs::create_directories(destination);  // default permissions; an existing folder is fine
+  makeDestination(destination);
 
   const std::string id = runID.text();
   const auto startedUnix = static_cast<std::int64_t>(std::trunc(SorvoDate::toUnix(record.started)));
