@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "sorvo/file_io.h"
 #include "sorvo/json_writer.h"
 #include "sorvo/rules.h"
+#include "sorvo/text.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +66,14 @@ mode_t defaultFileMode() {
     }
   }
   return 0644;
+}
+
+// Schemas match entry by entry under text equality (canonical
+// equivalence), so a source rewritten by a tool that decomposes accents
+// still has the shape that was validated.
+bool sameSchema(const std::vector<std::string>& source, const std::vector<std::string>& validated) {
+  return std::equal(source.begin(), source.end(), validated.begin(), validated.end(),
+                    [](const std::string& a, const std::string& b) { return SorvoText::equal(a, b); });
 }
 
 // Creates `folder` and its missing parents with the default permissions
@@ -159,7 +169,7 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   record.definitionFingerprint = pipeline.fingerprint();
 
   SorvoPreview result = previewSteps(pipeline, bearer, stop, observer);
-  if (!pipeline.validatedSchema || result.input.schema() != *pipeline.validatedSchema)
+  if (!pipeline.validatedSchema || !sameSchema(result.input.schema(), *pipeline.validatedSchema))
     throw SorvoError("The source schema changed. Review a new preview before running again.");
   // Only the input's row count is needed from here on; releasing the table
   // keeps it from sharing the peak with the encoded output.

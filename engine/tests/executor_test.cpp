@@ -155,6 +155,17 @@ TEST_F(ExecutorTest, SourceWhoseSchemaChangedIsRefusedBeforeAnyFolder) {
   }
 }
 
+TEST_F(ExecutorTest, SchemaTextsCompareByCanonicalEquivalence) {
+  // The validated preview saw "Größe" precomposed; the source now spells it
+  // with a combining diaeresis.
+  SorvoPipeline p = makePipeline("Gro\u0308\u00dfe,price\nb,2\n");
+  p.rules.clear();
+  p.validatedSchema = std::vector<std::string>{"Gr\u00f6\u00dfe:text", "price:text"};
+  p.validatedFingerprint = p.fingerprint();
+  const SorvoRun record = SorvoExecutor::run(p, std::nullopt, SorvoUUID::random(), {});
+  EXPECT_EQ(record.inputRows, 1);
+}
+
 TEST_F(ExecutorTest, PublishedFolderHoldsTheDataProfileAndFinishedRecord) {
   SorvoPipeline p = makePipeline();
   validate(p);
