@@ -164,12 +164,16 @@ std::vector<std::string> sqliteTables(const std::string& path) {
 
 SorvoTable sqliteRead(const SorvoSource& source, std::stop_token stop) {
   const std::vector<std::string> tables = sqliteTables(source.location);
+  // The name spelled byte for byte wins: two listed names may be
+  // canonically equal (one precomposed, one decomposed) and still be two
+  // tables. Otherwise the first name equal as text stands for the choice.
   const std::string* chosen = nullptr;
   for (const auto& name : tables) {
-    if (SorvoText::equal(name, source.table)) {
+    if (name == source.table) {
       chosen = &name;
       break;
     }
+    if (chosen == nullptr && SorvoText::equal(name, source.table)) chosen = &name;
   }
   if (chosen == nullptr) throw SorvoError(kNoSuchTable);
 

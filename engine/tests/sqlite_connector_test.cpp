@@ -213,6 +213,30 @@ TEST_F(SqliteConnectorTest, TableNameIsAlwaysOneQuotedIdentifier) {
   EXPECT_TRUE(empty.rows.empty());
 }
 
+TEST_F(SqliteConnectorTest, TableSpelledExactlyIsReadBeforeACanonicallyEqualOne) {
+  const std::string composed = "caf\u00e9", decomposed = "cafe\u0301";
+  {
+    TestDatabase db(db_);
+    // The decomposed name sorts first in the listing.
+    db.exec("CREATE TABLE \"" + composed + "\"(x); INSERT INTO \"" + composed + "\" VALUES ('composed');");
+    db.exec("CREATE TABLE \"" + decomposed + "\"(x); INSERT INTO \"" + decomposed + "\" VALUES ('decomposed');");
+    db.exec("CREATE TABLE \"na\u00efve\"(x); INSERT INTO \"na\u00efve\" VALUES ('only');");
+  }
+  struct Case {
+    std::string table;
+    const char* content;
+  };
+  const Case cases[] = {
+      {composed, "composed"},
+      {decomposed, "decomposed"},
+      {"nai\u0308ve", "only"},  // no exact spelling: the equal text stands for it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(readTable(db_, c.table).rows, (std::vector<SorvoRow>{{SorvoCell::text(c.content)}}));
+  }
+}
+
 TEST_F(SqliteConnectorTest, RowAndCountedByteLimitsAcceptExactlyTheLimit) {
   {
     TestDatabase db(db_);
