@@ -131,8 +131,10 @@ SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted) {
       // could only fail at its end anyway, with the same message.
       if (counted > static_cast<std::int64_t>(SorvoTable::byteLimit)) throw SorvoError(kOverLimit);
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      if (text == nullptr && length > 0) throw SorvoError(kInvalidText);
-      const std::string_view bytes(text == nullptr ? "" : text, static_cast<std::size_t>(length));
+      // SQLite gives an empty TEXT value as "", so no text at all means it
+      // could not supply the value; an empty cell would misstate it.
+      if (text == nullptr) throw SorvoError(kInvalidText);
+      const std::string_view bytes(text, static_cast<std::size_t>(length));
       if (!SorvoText::isValidUTF8(bytes)) throw SorvoError(kInvalidText);
       return SorvoCell::text(bytes);
     }
