@@ -63,6 +63,9 @@ class Statement {
 // always is. The absolute form also keeps SQLite from reading the text as a
 // "file:" URI with options of its own.
 std::string databasePath(const std::string& location) {
+  // The empty path is the working folder, never a database; SQLite itself
+  // would open a private temporary database for it and list no tables.
+  if (location.empty()) throw SorvoError(kCannotOpen);
   std::error_code ec;
   auto absolute = std::filesystem::absolute(std::filesystem::path(location), ec);
   return ec ? location : absolute.string();

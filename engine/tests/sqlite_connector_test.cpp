@@ -115,6 +115,12 @@ TEST_F(SqliteConnectorTest, FilesThatAreNotReadableDatabasesFail) {
   EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables((folder_ / "missing.db").string()); }),
             "Cannot open this SQLite database in read-only mode.");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing.db")) << "a read-only open created the file";
+  // The empty path names the working folder, which no database is.
+  for (const std::string& folder : {std::string(), folder_.path().string()}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables(folder); }),
+              "Cannot open this SQLite database in read-only mode.");
+  }
   EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables(text.string()); }), "Could not read the database tables.");
   EXPECT_EQ(errorOf([&] { readTable(text, "t"); }), "Could not read the database tables.");
   EXPECT_TRUE(SorvoConnectors::sqliteTables(empty.string()).empty());
