@@ -75,7 +75,11 @@ std::string localBase(std::string_view endpoint) {
     port = authority.substr(colon + 1);
   }
   if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") notLocal();
-  if (!allDigits(port) || port.size() > 5 || (!port.empty() && std::stoul(std::string(port)) > 65535)) notLocal();
+  // A port is its digits' value: leading zeros are allowed, as a URL parser
+  // reads them, and only a value past 65535 names no port.
+  if (!allDigits(port)) notLocal();
+  const std::string_view digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
+  if (digits.size() > 5 || (!digits.empty() && std::stoul(std::string(digits)) > 65535)) notLocal();
   if (!tail.empty() && tail != "/") notLocal();  // a path, a query (even "?") or a fragment
   return std::string(endpoint);
 }

@@ -62,6 +62,10 @@ TEST(LMStudioEndpoint, OnlyPlainLoopbackAddressesPass) {
       {"http://localhost:8080", true},
       {"http://localhost", true},
       {"http://[::1]:1234", true},
+      {"http://127.0.0.1:001234", true},
+      {"http://localhost:00000000000080/", true},
+      {"http://localhost:", true},
+      {"http://localhost:00000000065536", false},
       {"https://127.0.0.1:1234", false},
       {"HTTP://127.0.0.1:1234", false},
       {"http://127.0.0.1:1234/v1", false},
@@ -103,6 +107,9 @@ TEST(LMStudioModels, DropsEmbeddingsSkipsEntriesWithoutIdAndSortsByCodePoint) {
   });
   EXPECT_EQ(SorvoAI::models(server.endpoint()), (std::vector<std::string>{"Qwen", "Qwen", "zeta"}));
   EXPECT_EQ(SorvoAI::models(server.endpoint() + "/"), (std::vector<std::string>{"Qwen", "Qwen", "zeta"}));
+  // A zero-padded port reaches the same server.
+  EXPECT_EQ(SorvoAI::models("http://127.0.0.1:00" + std::to_string(server.port())),
+            (std::vector<std::string>{"Qwen", "Qwen", "zeta"}));
 }
 
 TEST(LMStudioModels, BadRepliesFailWithTheListMessage) {
