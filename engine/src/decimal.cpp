@@ -1,8 +1,11 @@
 #include "sorvo/decimal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -333,6 +336,63 @@ Decimal::Status Decimal::add(const Decimal& a, const Decimal& b, Decimal& result
   result.negative_ = negative;
   result.nan_ = false;
   return Status::ok;
+}
+
+Decimal::Status Decimal::addRounded(const Decimal& a, const Decimal& b, Decimal& result) {
+  const Status exact = add(a, b, result);
+  if (exact != Status::lossOfPrecision || a.nan_ || b.nan_) return exact;
+
+  // Rare and never on a hot path, so plain decimal digits do: both
+  // magnitudes aligned at the smaller exponent, least significant digit
+  // first (at most 255 + 39 places).
+  const int base = std::min<int>(a.exponent_, b.exponent_);
+  const auto digitsOf = [base](const Decimal& d) {
+    std::vector<int> out(static_cast<std::size_t>(d.exponent_ - base), 0);
+    char buf[40];
+    const int n = writeDigits(d.mantissa_, buf);
+    for (int i = n - 1; i >= 0; --i) out.push_back(buf[i] - '0');
+    return out;
+  };
+  std::vector<int> x = digitsOf(a);
+  std::vector<int> y = digitsOf(b);
+  bool negative = a.negative_;
+  const auto larger = [](const std::vector<int>& p, const std::vector<int>& q) {
+    if (p.size() != q.size()) return p.size() > q.size();
+    for (std::size_t i = p.size(); i-- > 0;)
+      if (p[i] != q[i]) return p[i] > q[i];
+    return false;
+  };
+  if (a.negative_ != b.negative_ && larger(y, x)) {
+    std::swap(x, y);
+    negative = b.negative_;
+  }
+  x.resize(std::max(x.size(), y.size()) + 1, 0);
+  y.resize(x.size(), 0);
+  const int step = a.negative_ == b.negative_ ? 1 : -1;
+  int carry = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    int digit = x[i] + step * y[i] + carry;
+    carry = 0;
+    if (digit >= 10) {
+      digit -= 10;
+      carry = 1;
+    } else if (digit < 0) {
+      digit += 10;
+      carry = -1;
+    }
+    x[i] = digit;
+  }
+  while (!x.empty() && x.back() == 0) x.pop_back();
+
+  // Keep the 38 leading digits; the first dropped one decides the rounding.
+  const std::size_t drop = x.size() > static_cast<std::size_t>(kMaxDigits) ? x.size() - kMaxDigits : 0;
+  U128 mantissa = 0;
+  for (std::size_t i = x.size(); i-- > drop;) mantissa = mantissa * 10 + static_cast<unsigned>(x[i]);
+  if (drop > 0 && x[drop - 1] >= 5) ++mantissa;
+  const auto value = fromParts(negative, mantissa, base + static_cast<int>(drop));
+  if (!value) return Status::overflow;
+  result = *value;
+  return Status::lossOfPrecision;
 }
 
 Decimal::Status Decimal::divide(const Decimal& a, const Decimal& b, Decimal& result) {

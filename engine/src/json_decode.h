@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,12 +66,14 @@ inline double real(element e, std::string_view key) {
 }
 
 // An integral JSON number (a double with no fraction is accepted, as the
-// platform decoder does).
+// platform decoder does). One outside the 64-bit range is refused; the range
+// test comes before the conversion, which would be undefined past it.
 inline std::int64_t integer(element e, std::string_view key) {
   std::int64_t i = 0;
   if (e.get_int64().get(i) == simdjson::SUCCESS) return i;
   double d = 0;
-  if (e.get_double().get(d) == simdjson::SUCCESS && d == static_cast<double>(static_cast<std::int64_t>(d)))
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (e.get_double().get(d) == simdjson::SUCCESS && d >= -kLimit && d < kLimit && d == std::trunc(d))
     return static_cast<std::int64_t>(d);
   fail(key, "is not an integer");
 }

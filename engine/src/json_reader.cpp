@@ -1,6 +1,6 @@
 // The JSON source reader. Numbers never pass through a double: the pre-scan
-// checks every number token's text, and each number cell is parsed again from
-// that same text. simdjson's DOM validates the whole document (the members an
+// checks every number token's text, the parser sees each number as 0, and
+// each number cell is parsed again from the token's text. simdjson's DOM validates the whole document (the members an
 // array key leaves out included) with nesting capped at 512, so `[[[[…`
 // fails like any other malformed document, and the walks below, bounded by
 // that cap, cannot exhaust the stack.
@@ -8,6 +8,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -95,17 +96,61 @@ SorvoCell cellOf(element value, std::string_view data, const std::vector<std::ui
   }
 }
 
+// The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJSONNumber(std::string_view t) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+// simdjson refuses integers beyond 64 bits, which the strict test accepts
+// up to 32 digits. The decoder never needs a number's value (every cell is
+// taken from its token's text), so each token is written over with "0" and
+// spaces. In a well-formed document the tokens are exactly its numbers; a
+// token outside the JSON grammar means the document is malformed.
+simdjson::padded_string withNumbersBlanked(std::string_view data, const std::vector<std::uint32_t>& numbers) {
+  simdjson::padded_string document(data);
+  char* bytes = document.data();
+  for (const std::uint32_t offset : numbers) {
+    const std::string_view token = SorvoJSONSource::numberToken(data, offset);
+    if (!isJSONNumber(token)) notFlatRecords();
+    bytes[offset] = '0';
+    std::memset(bytes + offset + 1, ' ', token.size() - 1);
+  }
+  return document;
+}
+
 }  // namespace
 
 SorvoTable SorvoTable::json(std::string_view data, std::string_view arrayKey) {
   if (data.size() > byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
   const std::vector<std::uint32_t> numbers = SorvoJSONSource::prescanNumbers(data);
+  const simdjson::padded_string document = withNumbersBlanked(data, numbers);
 
   simdjson::dom::parser parser;
   if (parser.allocate(std::max<std::size_t>(data.size(), 1), kMaxDepth) != simdjson::SUCCESS)
     throw std::bad_alloc();
   element root;
-  if (parser.parse(data.data(), data.size(), true).get(root) != simdjson::SUCCESS) notFlatRecords();
+  if (parser.parse(document).get(root) != simdjson::SUCCESS) notFlatRecords();
 
   // The records, and how many numbers come before them in the document.
   array records;

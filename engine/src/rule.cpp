@@ -1,7 +1,10 @@
 #include "sorvo/rule.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
+
+#include "sorvo/text.h"
 
 namespace {
 
@@ -19,6 +22,11 @@ SorvoJSON::Value stringArray(const std::vector<std::string>& items) {
   out.reserve(items.size());
   for (const auto& item : items) out.push_back(SorvoJSON::Value::string(item));
   return SorvoJSON::Value::array(std::move(out));
+}
+
+bool equalTexts(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const std::string& x, const std::string& y) { return SorvoText::equal(x, y); });
 }
 
 template <typename Enum, std::size_t N>
@@ -137,4 +145,11 @@ SorvoJSON::Value SorvoRule::toJSON(bool withID) const {
   members.emplace_back("aggregate", Value::string(std::string(SorvoRuleNames::raw(aggregate))));
   members.emplace_back("ascending", Value::boolean(ascending));
   return Value::object(std::move(members));
+}
+
+bool operator==(const SorvoRule& a, const SorvoRule& b) {
+  return a.id == b.id && a.operation == b.operation && a.comparison == b.comparison &&
+         a.aggregate == b.aggregate && a.ascending == b.ascending && SorvoText::equal(a.column, b.column) &&
+         SorvoText::equal(a.value, b.value) && SorvoText::equal(a.output, b.output) &&
+         equalTexts(a.columns, b.columns) && equalTexts(a.groupBy, b.groupBy);
 }

@@ -214,6 +214,43 @@ TEST(DecimalTest, AdditionNeedingMoreThan38DigitsIsRefusedNotRounded) {
   EXPECT_NE(Decimal::add(Decimal::nan(), Decimal::fromInt(1), result), Decimal::Status::ok);
 }
 
+TEST(DecimalTest, RoundedAdditionKeeps38DigitsHalfAwayFromZero) {
+  struct Case {
+    std::string a;
+    std::string b;
+    Decimal::Status status;
+    std::string sum;  // empty: result left unset
+  };
+  const Case cases[] = {
+      {"0.1", "0.2", Decimal::Status::ok, "0.3"},
+      {"1e30", "1e-30", Decimal::Status::lossOfPrecision, "1" + std::string(30, '0')},
+      {"1e20", "1e-18", Decimal::Status::lossOfPrecision, "100000000000000000000"},
+      {"1e20", "5e-18", Decimal::Status::lossOfPrecision, "100000000000000000000.00000000000000001"},
+      {"-1e20", "-5e-18", Decimal::Status::lossOfPrecision, "-100000000000000000000.00000000000000001"},
+      {kMax38, "0.4", Decimal::Status::lossOfPrecision, kMax38},
+      {kMax38, "0.5", Decimal::Status::lossOfPrecision, "1" + std::string(38, '0')},
+      // opposite signs: 99…9.9 with 39 digits rounds up to the next power
+      {"1e38", "-1e-1", Decimal::Status::lossOfPrecision, "1" + std::string(38, '0')},
+      {"-1e38", "1e-1", Decimal::Status::lossOfPrecision, "-1" + std::string(38, '0')},
+      {"1e127", "-1e-10", Decimal::Status::lossOfPrecision, "1" + std::string(127, '0')},
+      {"1e127", "1e-128", Decimal::Status::lossOfPrecision, "1" + std::string(127, '0')},
+      {kMax38 + "e89", kMax38 + "e89", Decimal::Status::lossOfPrecision,
+       "2" + std::string(127, '0')},  // 1999…98e89 rounds to 2e127
+      {kMax38 + "e127", "1e127", Decimal::Status::overflow, ""},
+      {kMax38 + "e127", "5e126", Decimal::Status::overflow, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a + " + " + c.b);
+    for (const bool swapped : {false, true}) {
+      Decimal result = Decimal::fromInt(42);
+      const auto status = swapped ? Decimal::addRounded(dec(c.b), dec(c.a), result)
+                                  : Decimal::addRounded(dec(c.a), dec(c.b), result);
+      EXPECT_EQ(status, c.status);
+      EXPECT_EQ(result.toString(), c.sum.empty() ? "42" : c.sum);
+    }
+  }
+}
+
 TEST(DecimalTest, DivisionRoundsTo38DigitsHalfAwayFromZero) {
   struct Case {
     std::string a;

@@ -54,6 +54,8 @@ TEST(JsonReaderTest, ReadsTheArrayAtTheTopOrUnderItsKey) {
       {R"([{"a":1}])", "", ""},
       {R"({"rows":[{"a":1}],"meta":{"deep":[[1,2],{"x":null}]}})", "rows", ""},
       {R"({"meta":[true],"rows":[{"a":1}]})", "rows", ""},
+      // numbers before the records, one of them wider than 64 bits
+      {R"({"meta":[123456789012345678901234,-5],"rows":[{"a":1}]})", "rows", ""},
       {R"({"rows":[{"a":1}]})", "", kFlat},
       {R"({"rows":[{"a":1}]})", "Rows", kFlat},
       {R"({"rows":{"a":1}})", "rows", kFlat},
@@ -84,13 +86,17 @@ TEST(JsonReaderTest, ColumnsAreTheSortedUnionWithNullWhereAbsent) {
 TEST(JsonReaderTest, KindsAreKeptAndNumbersAreExact) {
   const SorvoTable table = SorvoTable::json(
       R"([{"s":"12","n":12,"t":true,"f":false,"z":null,"d":1.50,"e":-2.5E3,
-          "big":12345678901234567890.123456789012,"tiny":1e-100,"u":"\u00e9\/"}])",
+          "big":12345678901234567890.123456789012,"tiny":1e-100,"u":"\u00e9\/",
+          "wide":12345678901234567890123456789012,"wider":-18446744073709551616}])",
       "");
-  EXPECT_EQ(table.columns, (std::vector<std::string>{"big", "d", "e", "f", "n", "s", "t", "tiny", "u", "z"}));
+  EXPECT_EQ(table.columns, (std::vector<std::string>{"big", "d", "e", "f", "n", "s", "t", "tiny", "u", "wide",
+                                                     "wider", "z"}));
   EXPECT_EQ(described(table)[0],
             (std::vector<std::string>{"number:12345678901234567890.123456789012", "number:1.5", "number:-2500",
                                       "boolean:false", "number:12", "text:12", "boolean:true",
-                                      "number:0." + std::string(99, '0') + "1", "text:é/", "null:"}));
+                                      "number:0." + std::string(99, '0') + "1", "text:é/",
+                                      "number:12345678901234567890123456789012", "number:-18446744073709551616",
+                                      "null:"}));
 }
 
 TEST(JsonReaderTest, NumberPreScanRunsFirstAndOnlyOutsideStrings) {
@@ -114,6 +120,10 @@ TEST(JsonReaderTest, NumberPreScanRunsFirstAndOnlyOutsideStrings) {
       // a number the pre-scan accepts but JSON does not is a decoding failure
       {"[{\"a\":01}]", "", std::string(kFlat)},
       {"[{\"a\":.5}]", "", std::string(kFlat)},
+      {"[{\"a\":5.}]", "", std::string(kFlat)},
+      {"[{\"a\":-01}]", "", std::string(kFlat)},
+      {"[{\"a\":1.e5}]", "", std::string(kFlat)},
+      {"[{\"a\":-0.0e+0}]", "", ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.document);

@@ -214,6 +214,8 @@ TEST(PipelineJSONTest, DecodingRefusesMissingWrongAndUnknownValues) {
       {"text for a Boolean", R"("includeProfile":false)", R"("includeProfile":"false")", "includeProfile"},
       {"text for an integer", R"("minutes":20000)", R"("minutes":"20000")", "minutes"},
       {"fraction for an integer", R"("inputRows":3)", R"("inputRows":3.5)", "inputRows"},
+      {"integer past 64 bits", R"("inputRows":3)", R"("inputRows":9223372036854775808)", "inputRows"},
+      {"real past 64 bits", R"("outputRows":2)", R"("outputRows":-1e300)", "outputRows"},
       {"text for a date", R"("created":700000000.125)", R"("created":"2023-03-08")", "created"},
       {"object for a list", R"("validatedSchema":["a:number","b:unknown"])", R"("validatedSchema":{"a":"number"})",
        "validatedSchema"},

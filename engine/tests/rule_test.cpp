@@ -66,6 +66,20 @@ TEST(Rule, MakeGivesFreshIDsAndEqualityIncludesIt) {
   EXPECT_NE(a, c);
 }
 
+TEST(Rule, EqualityComparesTextsByCanonicalEquivalence) {
+  // "é" precomposed and as e + combining acute: the same text to the user,
+  // so an edit that only changes the encoding is no unsaved change.
+  const std::string composed = "caf\u00e9";
+  const std::string decomposed = "cafe\u0301";
+  SorvoRule a = SorvoRule::make(SorvoOperation::aggregate, composed, composed, composed, {composed}, {composed});
+  SorvoRule b = a;
+  b.column = b.value = b.output = decomposed;
+  b.columns = b.groupBy = {decomposed};
+  EXPECT_EQ(a, b);
+  b.groupBy = {decomposed, "x"};
+  EXPECT_NE(a, b);  // lists compare element by element, lengths included
+}
+
 TEST(Rule, Summaries) {
   using Op = SorvoOperation;
   struct Case {

@@ -48,6 +48,11 @@ class Decimal {
   // Exact addition; `result` is set only when the status is ok. A result that
   // needs more than 38 digits or lies outside the exponent range is not ok.
   static Status add(const Decimal& a, const Decimal& b, Decimal& result);
+  // Addition with plain rounding: an exact sum as add() gives it, else the
+  // sum rounded half away from zero to 38 significant digits, which sets
+  // `result` and reports lossOfPrecision. Overflow and NaN operands leave
+  // `result` unset.
+  static Status addRounded(const Decimal& a, const Decimal& b, Decimal& result);
   // Division correctly rounded to 38 significant digits, half away from zero.
   // Division by zero or a result outside the exponent range gives not ok.
   static Status divide(const Decimal& a, const Decimal& b, Decimal& result);

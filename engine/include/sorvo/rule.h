@@ -60,6 +60,7 @@ struct SorvoRule {
   // All ten members; `withID` false leaves out "id" (the planning prompt).
   SorvoJSON::Value toJSON(bool withID = true) const;
 
-  // All ten fields equal, id included (plain byte equality of texts).
-  friend bool operator==(const SorvoRule&, const SorvoRule&) = default;
+  // All ten fields equal, id included; texts (also inside the lists) by
+  // canonical equivalence, lists element by element in order.
+  friend bool operator==(const SorvoRule& a, const SorvoRule& b);
 };
