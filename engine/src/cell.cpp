@@ -6,37 +6,112 @@
 
 #include "sorvo/json_writer.h"
 #include "sorvo/text.h"
+#include "text_hash.h"
 
-// Layout of the 16 bytes:
-//   tag_        bits 0–1 the kind, bit 2 set when bytes_ hold a heap pointer
-//   text inline bytes_[0..13] the UTF-8 bytes, bytes_[14] their count
-//   number      bytes_[0..7] the 64-bit mantissa, [8..9] the exponent, [10] the sign
-//   boolean     bytes_[0]
-//   heap form   bytes_[0..7] a pointer to a TextBlock or a NumberBlock
+// Layout of the 16 bytes (payload bytes 0–14, then the tag):
+//   tag         bits 0–1 the kind, bit 2 set when the payload holds a heap pointer
+//   text inline [0..13] the UTF-8 bytes, [14] their count
+//   text heap   [0..7] a pointer to the bytes, [8..11] their count
+//               (kHugeLength: the count is the size_t just before the bytes),
+//               [12..14] the distance back from the bytes to their TextChunk
+//   number      [0..7] the 64-bit mantissa, [8..9] the exponent, [10] the sign
+//   boolean     [0]
+//   heap number [0..7] a pointer to a NumberBlock
 // A number is inline exactly when its mantissa fits in 64 bits, so a value
 // has one form only and equal numbers compare field by field.
+//
+// Longer texts are packed into shared chunks: each thread fills one chunk at
+// a time, and every cell pointing into a chunk holds one reference to it, so
+// the chunk lives exactly as long as its last cell, on whichever thread that
+// cell ends. Building a table thus costs one allocation per chunk rather than
+// one per text, and freeing it touches no allocator at all until a chunk
+// empties. Texts too large to pack get a chunk of their own.
 
 namespace {
 
 constexpr std::uint8_t kKindMask = 0x3;
 constexpr std::uint8_t kHeapFlag = 0x4;
 constexpr std::size_t kInlineTextLimit = 14;
+static_assert(static_cast<std::uint8_t>(SorvoCell::Kind::null) == 3 && static_cast<std::uint8_t>(SorvoCell::Kind::text) == 0);
+constexpr std::uint32_t kHugeLength = UINT32_MAX;
 
 struct RefCounted {
-  std::atomic<std::size_t> refs{1};
+  explicit RefCounted(std::size_t initial) : refs(initial) {}
+  std::atomic<std::size_t> refs;
 };
 
-// Immutable text shared by every copy of a cell; the bytes follow the block.
-struct TextBlock : RefCounted {
-  std::size_t length = 0;
-  const char* data() const { return reinterpret_cast<const char*>(this + 1); }
-  char* data() { return reinterpret_cast<char*>(this + 1); }
+// Immutable texts shared by the cells that point into it; the bytes follow.
+struct TextChunk : RefCounted {
+  using RefCounted::RefCounted;
+  char* bytes() { return reinterpret_cast<char*>(this + 1); }
 };
 
 struct NumberBlock : RefCounted {
-  explicit NumberBlock(const Decimal& d) : value(d) {}
+  explicit NumberBlock(const Decimal& d) : RefCounted(1), value(d) {}
   Decimal value;
 };
+
+constexpr std::size_t kChunkBytes = 64 * 1024 - sizeof(TextChunk) - 32;  // room for malloc's own header
+constexpr std::size_t kPackLimit = 2048;  // longer texts get their own chunk
+static_assert(kChunkBytes + sizeof(TextChunk) < (1u << 24), "the distance must fit in 24 bits");
+
+void unref(TextChunk* chunk, std::size_t count) noexcept {
+  if (chunk->refs.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    chunk->~TextChunk();
+    ::operator delete(chunk);
+  }
+}
+
+// The chunk this thread is filling. It holds one reference for itself plus
+// `credit` references paid in advance for the cells it will hand out, so
+// packing a text needs no atomic operation; the unused rest is returned when
+// the chunk is retired.
+class ChunkFiller {
+ public:
+  ~ChunkFiller() {
+    retire();
+    closed_ = true;  // texts made during later thread-exit work get chunks of their own
+  }
+
+  // Copies `text` into the current chunk and returns where it went, with one
+  // reference taken for the caller; nullptr when the text must not be packed.
+  char* pack(std::string_view text, TextChunk*& owner) {
+    if (text.size() > kPackLimit || closed_) return nullptr;
+    if (static_cast<std::size_t>(end_ - next_) < text.size()) {
+      retire();
+      void* memory = ::operator new(sizeof(TextChunk) + kChunkBytes);
+      chunk_ = new (memory) TextChunk(1 + kCredit);
+      credit_ = kCredit;
+      next_ = chunk_->bytes();
+      end_ = next_ + kChunkBytes;
+    }
+    char* at = next_;
+    std::memcpy(at, text.data(), text.size());
+    next_ += text.size();
+    --credit_;
+    owner = chunk_;
+    return at;
+  }
+
+ private:
+  // Enough for every text a chunk can hold (each is longer than 14 bytes).
+  static constexpr std::size_t kCredit = kChunkBytes / (kInlineTextLimit + 1) + 1;
+
+  void retire() noexcept {
+    if (chunk_ == nullptr) return;
+    unref(chunk_, credit_ + 1);
+    chunk_ = nullptr;
+    next_ = end_ = nullptr;
+  }
+
+  TextChunk* chunk_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t credit_ = 0;
+  bool closed_ = false;
+};
+
+thread_local ChunkFiller filler;
 
 constexpr std::string_view kKindTexts[] = {"text", "number", "boolean", "null"};
 
@@ -53,23 +128,31 @@ std::size_t mix(std::size_t seed, std::uint64_t value) {
 
 }  // namespace
 
-SorvoCell::SorvoCell() noexcept : bytes_{}, tag_(static_cast<std::uint8_t>(Kind::null)) {}
-
-SorvoCell SorvoCell::text(std::string_view utf8) {
+SorvoCell SorvoCell::heapText(std::string_view utf8) {
   SorvoCell cell;
-  if (utf8.size() <= kInlineTextLimit) {
-    if (!utf8.empty()) std::memcpy(cell.bytes_, utf8.data(), utf8.size());
-    cell.bytes_[14] = static_cast<unsigned char>(utf8.size());
-    cell.tag_ = static_cast<std::uint8_t>(Kind::text);
-    return cell;
+  TextChunk* owner = nullptr;
+  char* at = filler.pack(utf8, owner);
+  std::uint32_t length = static_cast<std::uint32_t>(utf8.size());
+  if (at == nullptr) {
+    // A chunk of its own; a count too wide for the cell goes before the bytes.
+    const bool huge = utf8.size() >= kHugeLength;
+    const std::size_t prefix = huge ? sizeof(std::size_t) : 0;
+    void* memory = ::operator new(sizeof(TextChunk) + prefix + utf8.size());
+    owner = new (memory) TextChunk(1);
+    at = owner->bytes() + prefix;
+    if (huge) {
+      const std::size_t size = utf8.size();
+      std::memcpy(owner->bytes(), &size, sizeof size);
+      length = kHugeLength;
+    }
+    std::memcpy(at, utf8.data(), utf8.size());
   }
-  void* memory = ::operator new(sizeof(TextBlock) + utf8.size());
-  auto* block = new (memory) TextBlock();
-  block->length = utf8.size();
-  std::memcpy(block->data(), utf8.data(), utf8.size());
-  RefCounted* base = block;
-  std::memcpy(cell.bytes_, &base, sizeof base);
-  cell.tag_ = static_cast<std::uint8_t>(Kind::text) | kHeapFlag;
+  const auto distance = static_cast<std::uint32_t>(at - reinterpret_cast<char*>(owner));
+  const char* pointer = at;
+  std::memcpy(cell.bytes(), &pointer, sizeof pointer);
+  std::memcpy(cell.bytes() + 8, &length, 4);
+  for (int k = 0; k < 3; ++k) cell.bytes()[12 + k] = static_cast<unsigned char>(distance >> (8 * k));
+  cell.setTag(static_cast<std::uint8_t>(Kind::text) | kHeapFlag);
   return cell;
 }
 
@@ -79,112 +162,80 @@ SorvoCell SorvoCell::number(const Decimal& value) {
   if (mantissa <= UINT64_MAX) {
     const auto small = static_cast<std::uint64_t>(mantissa);
     const auto exponent = static_cast<std::int16_t>(value.exponent());
-    std::memcpy(cell.bytes_, &small, 8);
-    std::memcpy(cell.bytes_ + 8, &exponent, 2);
-    cell.bytes_[10] = value.isNegative() ? 1 : 0;
-    cell.tag_ = static_cast<std::uint8_t>(Kind::number);
+    std::memcpy(cell.bytes(), &small, 8);
+    std::memcpy(cell.bytes() + 8, &exponent, 2);
+    cell.bytes()[10] = value.isNegative() ? 1 : 0;
+    cell.setTag(static_cast<std::uint8_t>(Kind::number));
     return cell;
   }
   RefCounted* base = new NumberBlock(value);
-  std::memcpy(cell.bytes_, &base, sizeof base);
-  cell.tag_ = static_cast<std::uint8_t>(Kind::number) | kHeapFlag;
+  std::memcpy(cell.bytes(), &base, sizeof base);
+  cell.setTag(static_cast<std::uint8_t>(Kind::number) | kHeapFlag);
   return cell;
 }
 
 SorvoCell SorvoCell::boolean(bool value) {
   SorvoCell cell;
-  cell.bytes_[0] = value ? 1 : 0;
-  cell.tag_ = static_cast<std::uint8_t>(Kind::boolean);
+  cell.bytes()[0] = value ? 1 : 0;
+  cell.setTag(static_cast<std::uint8_t>(Kind::boolean));
   return cell;
 }
 
 namespace {
 
-RefCounted* heapOf(const unsigned char* bytes) {
-  RefCounted* base;
-  std::memcpy(&base, bytes, sizeof base);
-  return base;
+// The block a heap cell holds a reference to: its NumberBlock, or the
+// TextChunk its text lies in.
+RefCounted* heapOf(const unsigned char* bytes, std::uint8_t tag) {
+  char* pointer;
+  std::memcpy(&pointer, bytes, sizeof pointer);
+  if ((tag & kKindMask) == static_cast<std::uint8_t>(SorvoCell::Kind::text)) {
+    const std::uint32_t distance = bytes[12] | (std::uint32_t{bytes[13]} << 8) | (std::uint32_t{bytes[14]} << 16);
+    pointer -= distance;
+  }
+  return reinterpret_cast<RefCounted*>(pointer);
+}
+
+const NumberBlock* numberOf(const unsigned char* bytes) {
+  const NumberBlock* block;
+  std::memcpy(&block, bytes, sizeof block);
+  return block;
 }
 
 }  // namespace
 
-SorvoCell::SorvoCell(const SorvoCell& other) noexcept : tag_(other.tag_) {
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  if (tag_ & kHeapFlag) heapOf(bytes_)->refs.fetch_add(1, std::memory_order_relaxed);
+void SorvoCell::retainHeap() const noexcept {
+  heapOf(bytes(), tag())->refs.fetch_add(1, std::memory_order_relaxed);
 }
 
-SorvoCell::SorvoCell(SorvoCell&& other) noexcept : tag_(other.tag_) {
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  std::memset(other.bytes_, 0, sizeof other.bytes_);
-  other.tag_ = static_cast<std::uint8_t>(Kind::null);
-}
-
-SorvoCell& SorvoCell::operator=(const SorvoCell& other) noexcept {
-  if (this == &other) return *this;
-  if (other.tag_ & kHeapFlag) heapOf(other.bytes_)->refs.fetch_add(1, std::memory_order_relaxed);
-  release();
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  tag_ = other.tag_;
-  return *this;
-}
-
-SorvoCell& SorvoCell::operator=(SorvoCell&& other) noexcept {
-  if (this == &other) return *this;
-  release();
-  std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-  tag_ = other.tag_;
-  std::memset(other.bytes_, 0, sizeof other.bytes_);
-  other.tag_ = static_cast<std::uint8_t>(Kind::null);
-  return *this;
-}
-
-SorvoCell::~SorvoCell() { release(); }
-
-void SorvoCell::release() noexcept {
-  if (!(tag_ & kHeapFlag)) return;
-  RefCounted* base = heapOf(bytes_);
-  if (base->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    if (kind() == Kind::text) {
-      auto* block = static_cast<TextBlock*>(base);
-      block->~TextBlock();
-      ::operator delete(block);
-    } else {
-      delete static_cast<NumberBlock*>(base);
-    }
+void SorvoCell::releaseHeap() noexcept {
+  RefCounted* base = heapOf(bytes(), tag());
+  if (kind() == Kind::text) {
+    unref(static_cast<TextChunk*>(base), 1);
+  } else if (base->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    delete static_cast<NumberBlock*>(base);
   }
-  tag_ = static_cast<std::uint8_t>(Kind::null);
 }
 
-SorvoCell::Kind SorvoCell::kind() const noexcept { return static_cast<Kind>(tag_ & kKindMask); }
+std::string_view SorvoCell::kindText() const noexcept { return kKindTexts[tag() & kKindMask]; }
 
-std::string_view SorvoCell::kindText() const noexcept { return kKindTexts[tag_ & kKindMask]; }
-
-std::string_view SorvoCell::textValue() const noexcept {
-  if (tag_ & kHeapFlag) {
-    const auto* block = static_cast<const TextBlock*>(heapOf(bytes_));
-    return {block->data(), block->length};
-  }
-  return {reinterpret_cast<const char*>(bytes_), bytes_[14]};
+std::string_view SorvoCell::hugeTextValue() const noexcept {
+  const char* pointer;
+  std::memcpy(&pointer, bytes(), sizeof pointer);
+  std::size_t size;
+  std::memcpy(&size, pointer - sizeof size, sizeof size);
+  return {pointer, size};
 }
 
-bool SorvoCell::booleanValue() const noexcept { return bytes_[0] != 0; }
+bool SorvoCell::booleanValue() const noexcept { return bytes()[0] != 0; }
 
 std::optional<Decimal> SorvoCell::numeric() const noexcept {
   if (kind() != Kind::number) return std::nullopt;
-  if (tag_ & kHeapFlag) return static_cast<const NumberBlock*>(heapOf(bytes_))->value;
+  if (tag() & kHeapFlag) return numberOf(bytes())->value;
   std::uint64_t mantissa;
   std::int16_t exponent;
-  std::memcpy(&mantissa, bytes_, 8);
-  std::memcpy(&exponent, bytes_ + 8, 2);
-  return Decimal::fromParts(bytes_[10] != 0, mantissa, exponent);
-}
-
-bool SorvoCell::isMissing() const noexcept {
-  switch (kind()) {
-    case Kind::null: return true;
-    case Kind::text: return textValue().empty();
-    default: return false;
-  }
+  std::memcpy(&mantissa, bytes(), 8);
+  std::memcpy(&exponent, bytes() + 8, 2);
+  return Decimal::fromParts(bytes()[10] != 0, mantissa, exponent);
 }
 
 std::string SorvoCell::display() const {
@@ -216,12 +267,11 @@ bool operator==(const SorvoCell& a, const SorvoCell& b) noexcept {
   switch (a.kind()) {
     case SorvoCell::Kind::text: return SorvoText::equal(a.textValue(), b.textValue());
     case SorvoCell::Kind::number:
-      if ((a.tag_ & kHeapFlag) != (b.tag_ & kHeapFlag)) return false;  // one form per value
-      if (a.tag_ & kHeapFlag) {
-        return static_cast<const NumberBlock*>(heapOf(a.bytes_))->value ==
-               static_cast<const NumberBlock*>(heapOf(b.bytes_))->value;
+      if ((a.tag() & kHeapFlag) != (b.tag() & kHeapFlag)) return false;  // one form per value
+      if (a.tag() & kHeapFlag) {
+        return numberOf(a.bytes())->value == numberOf(b.bytes())->value;
       }
-      return std::memcmp(a.bytes_, b.bytes_, 11) == 0;
+      return std::memcmp(a.bytes(), b.bytes(), 11) == 0;
     case SorvoCell::Kind::boolean: return a.booleanValue() == b.booleanValue();
     case SorvoCell::Kind::null: return true;
   }
@@ -229,36 +279,47 @@ bool operator==(const SorvoCell& a, const SorvoCell& b) noexcept {
 }
 
 std::size_t SorvoCell::hash() const noexcept {
-  const auto index = static_cast<std::uint64_t>(kind());
-  std::size_t h = mix(0, index);
+  // Each kind starts from its own constant, so kinds with alike payloads
+  // (0, false, "", null) spread apart; callers avalanche the result.
+  constexpr std::uint64_t kSeeds[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                                       0x082EFA98EC4E6C89ull};
+  const std::uint64_t seed = kSeeds[tag() & kKindMask];
   switch (kind()) {
-    case Kind::text: return mix(h, SorvoText::hash(textValue()));
+    case Kind::text: {
+      if (!(tag() & kHeapFlag)) {
+        // An inline text is its bytes zero-padded in two words: ASCII, and
+        // so already NFC, hashes them directly, as SorvoText::hash would.
+        const std::uint64_t low = words_[0], high = words_[1] & 0x0000FFFFFFFFFFFFull;
+        if (((low | high) & 0x8080808080808080ull) == 0)
+          return static_cast<std::size_t>(seed ^ SorvoTextHash::hashWords(low, high, (words_[1] >> 48) & 0xFF));
+      }
+      return static_cast<std::size_t>(seed ^ SorvoText::hash(textValue()));
+    }
     case Kind::number: {
       // The fields of the compact decimal, read from either form.
       SorvoUInt128 m;
       std::int64_t exponent;
       bool negative;
-      if (tag_ & kHeapFlag) {
-        const Decimal& d = static_cast<const NumberBlock*>(heapOf(bytes_))->value;
+      if (tag() & kHeapFlag) {
+        const Decimal& d = numberOf(bytes())->value;
         m = d.mantissa();
         exponent = d.exponent();
         negative = d.isNegative();
       } else {
         std::uint64_t small;
         std::int16_t e;
-        std::memcpy(&small, bytes_, 8);
-        std::memcpy(&e, bytes_ + 8, 2);
+        std::memcpy(&small, bytes(), 8);
+        std::memcpy(&e, bytes() + 8, 2);
         m = small;
         exponent = e;
-        negative = bytes_[10] != 0;
+        negative = bytes()[10] != 0;
       }
-      h = mix(h, static_cast<std::uint64_t>(m));
-      h = mix(h, static_cast<std::uint64_t>(m >> 64));
-      h = mix(h, static_cast<std::uint64_t>(exponent));
-      return mix(h, negative ? 1 : 0);
+      const std::uint64_t rest = static_cast<std::uint64_t>(m >> 64) * 0x9E3779B97F4A7C15ull ^
+                                 (static_cast<std::uint64_t>(exponent) << 1) ^ (negative ? 1u : 0u);
+      return mix(seed, static_cast<std::uint64_t>(m) ^ mix(rest, seed));
     }
-    case Kind::boolean: return mix(h, booleanValue() ? 1 : 0);
-    case Kind::null: return h;
+    case Kind::boolean: return static_cast<std::size_t>(seed + (booleanValue() ? 1 : 0));
+    case Kind::null: return static_cast<std::size_t>(seed);
   }
-  return h;
+  return static_cast<std::size_t>(seed);
 }

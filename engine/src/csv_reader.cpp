@@ -26,6 +26,9 @@
 #include <unicode/utext.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "csv_scan.h"
@@ -49,6 +52,16 @@ char32_t decodeAt(const unsigned char* s, std::size_t p, std::size_t& length) {
   length = 4;
   return static_cast<char32_t>(((b & 0x07u) << 18) | ((s[p + 1] & 0x3Fu) << 12) | ((s[p + 2] & 0x3Fu) << 6) |
                                (s[p + 3] & 0x3Fu));
+}
+
+// Eight bytes at a time: the high bit of every byte that is not ASCII or
+// equals one of the stops. A borrow can mark a byte wrongly only above a
+// byte that truly matches, so the lowest mark is always exact.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+inline std::uint64_t matches(std::uint64_t word, std::uint64_t stop) {
+  const std::uint64_t v = word ^ stop;
+  return (v - kOnes) & ~v;
 }
 
 int breakProperty(char32_t c) {
@@ -76,6 +89,8 @@ class FastScanner {
     unquotedStop_['"'] = unquotedStop_['\r'] = unquotedStop_['\n'] = true;
     if (sepIsASCII_) unquotedStop_[sep_] = true;
     quotedStop_['"'] = quotedStop_['\r'] = true;
+    // A non-ASCII separator is already caught by the high-bit test.
+    sepWord_ = kOnes * (sepIsASCII_ ? sep_ : static_cast<unsigned char>('"'));
   }
 
   ~FastScanner() {
@@ -158,7 +173,20 @@ class FastScanner {
       return p + 2;
     }
     std::size_t q = p + 1;
-    while (q < n_ && !quotedStop_[s_[q]]) ++q;
+    for (;;) {
+      if (q + 8 > n_) {
+        while (q < n_ && !quotedStop_[s_[q]]) ++q;
+        break;
+      }
+      std::uint64_t word;
+      std::memcpy(&word, s_ + q, 8);
+      const std::uint64_t hit = (word | matches(word, kOnes * '"') | matches(word, kOnes * '\r')) & kHighs;
+      if (hit != 0) {
+        q += static_cast<std::size_t>(std::countr_zero(hit)) / 8;
+        break;
+      }
+      q += 8;
+    }
     examine(q - p);
     return q;
   }
@@ -191,7 +219,22 @@ class FastScanner {
       ordinaryUnquoted();
     }
     std::size_t q = p + 1;
-    while (q < n_ && !unquotedStop_[s_[q]]) ++q;
+    for (;;) {
+      if (q + 8 > n_) {
+        while (q < n_ && !unquotedStop_[s_[q]]) ++q;
+        break;
+      }
+      std::uint64_t word;
+      std::memcpy(&word, s_ + q, 8);
+      const std::uint64_t hit = (word | matches(word, sepWord_) | matches(word, kOnes * '"') |
+                                 matches(word, kOnes * '\r') | matches(word, kOnes * '\n')) &
+                                kHighs;
+      if (hit != 0) {
+        q += static_cast<std::size_t>(std::countr_zero(hit)) / 8;
+        break;
+      }
+      q += 8;
+    }
     examine(q - p);
     started_ = true;
     return q;
@@ -281,6 +324,7 @@ class FastScanner {
   bool sepIsASCII_ = true;
   std::array<bool, 256> unquotedStop_{};
   std::array<bool, 256> quotedStop_{};
+  std::uint64_t sepWord_ = 0;  // the separator in every byte
   RecordBuilder records_;
   Checkpoint checkpoint_;
   void* context_;

@@ -40,6 +40,12 @@ class FirstIndex {
   // stored value's key with the candidate's). Returns the stored value and
   // false when found; otherwise stores `value` and returns it with true.
   // REQUIRES: value != UINT32_MAX.
+  // Starts loading the slot a later findOrInsert(hash, …) looks at first, so
+  // callers can overlap the memory waits of several lookups.
+  void prefetch(std::uint64_t hash) const {
+    __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & (slots_.size() - 1)]);
+  }
+
   template <typename Same>
   std::pair<std::uint32_t, bool> findOrInsert(std::uint64_t hash, std::uint32_t value, Same&& same) {
     const auto tag = static_cast<std::uint32_t>(hash);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "decimal_sort_key.h"
 #include "json_decode.h"
 #include "key_index.h"
 #include "sorvo/error.h"
@@ -28,18 +29,32 @@ std::optional<std::string> mean(const std::vector<Decimal>& numbers) {
   return result.toString();
 }
 
+// The numbers' order as integer keys that order exactly as the decimals do,
+// each with its position in `numbers`.
+struct Ranked {
+  SorvoDecimalSortKey key;
+  std::uint32_t at;
+  friend bool operator<(const Ranked& a, const Ranked& b) { return a.key < b.key; }
+};
+
 // The two middle values (one for an odd count) by decimal order, found by
-// selection rather than a full sort. REQUIRES: `numbers` is not empty.
-std::optional<std::string> median(std::vector<Decimal>& numbers) {
-  const std::size_t n = numbers.size();
-  const auto upper = numbers.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(numbers.begin(), upper, numbers.end());
-  if (n % 2 == 1) return upper->toString();
-  const Decimal lower = *std::max_element(numbers.begin(), upper);
+// selection rather than a full sort. Values with equal keys are equal
+// decimals, so which of them is picked does not matter.
+// REQUIRES: `ranked` is not empty.
+std::optional<std::string> median(const std::vector<Decimal>& numbers, std::vector<Ranked>& ranked) {
+  const std::size_t n = ranked.size();
+  const auto upper = ranked.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(ranked.begin(), upper, ranked.end());
+  const Decimal& high = numbers[upper->at];
+  if (n % 2 == 1) return high.toString();
+  const Decimal& lower = numbers[std::max_element(ranked.begin(), upper)->at];
   Decimal sum;
   Decimal result;
-  // A midpoint that needs more than 38 digits cannot be given exactly.
-  if (Decimal::add(lower, *upper, sum) != Decimal::Status::ok) return std::nullopt;
+  // The midpoint is ordinary decimal arithmetic: a sum wider than 38 digits
+  // is rounded like any other, and only an overflow leaves it out.
+  if (const auto s = Decimal::addRounded(lower, high, sum);
+      s != Decimal::Status::ok && s != Decimal::Status::lossOfPrecision)
+    return std::nullopt;
   if (Decimal::divide(sum, Decimal::fromInt(2), result) != Decimal::Status::ok || result.isNaN()) return std::nullopt;
   return result.toString();
 }
@@ -63,11 +78,15 @@ SorvoColumnProfile finishColumn(std::string name, ColumnState& state) {
   out.distinct = state.distinct;
   auto& numbers = state.numbers;
   if (!numbers.empty()) {
-    out.mean = mean(numbers);  // sums in row order, before any reordering
-    const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
-    out.minimum = low->toString();
-    out.maximum = high->toString();
-    out.median = median(numbers);
+    out.mean = mean(numbers);  // sums in row order
+    std::vector<Ranked> ranked;
+    ranked.reserve(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      ranked.push_back({SorvoDecimalSortKey::of(numbers[i]), static_cast<std::uint32_t>(i)});
+    const auto [low, high] = std::minmax_element(ranked.begin(), ranked.end());
+    out.minimum = numbers[low->at].toString();
+    out.maximum = numbers[high->at].toString();
+    out.median = median(numbers, ranked);
   }
   return out;
 }
@@ -92,28 +111,49 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   std::vector<ColumnState> states(width);
   SorvoKeys::FirstIndex distinctRows;
   std::int64_t distinct = 0;
-  for (std::uint32_t i = 0; i < rows.size(); ++i) {
-    const SorvoRow& row = rows[i];
-    std::uint64_t rowHash = 0;
-    for (std::size_t c = 0; c < width; ++c) {
-      const SorvoCell& cell = row[c];
-      ColumnState& state = states[c];
-      const std::size_t h = cell.hash();
-      rowHash = SorvoKeys::combine(rowHash, h);
-      state.seen[static_cast<int>(cell.kind())] = true;
-      if (cell.isMissing()) {
-        ++state.missing;
-        continue;
+  // Rows go in blocks: every hash of a block is worked out and its slots
+  // prefetched first, then the lookups run in row order as before, so the
+  // cache misses of the large indexes overlap instead of queueing.
+  constexpr std::size_t kBlock = 16;
+  std::vector<std::uint64_t> hashes(kBlock * width);
+  std::uint64_t rowHashes[kBlock];
+  for (std::size_t start = 0; start < rows.size(); start += kBlock) {
+    const std::size_t end = std::min(rows.size(), start + kBlock);
+    for (std::size_t i = start; i < end; ++i) {
+      const SorvoRow& row = rows[i];
+      std::uint64_t* cellHashes = &hashes[(i - start) * width];
+      std::uint64_t rowHash = 0;
+      for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t h = row[c].hash();
+        rowHash = SorvoKeys::combine(rowHash, h);
+        cellHashes[c] = SorvoKeys::finish(h);
+        states[c].index.prefetch(cellHashes[c]);
       }
-      if (state.index.findOrInsert(SorvoKeys::finish(h), i, [&](std::uint32_t stored) { return rows[stored][c] == cell; })
-              .second)
-        ++state.distinct;
-      if (auto value = cell.numeric()) state.numbers.push_back(*value);
+      rowHashes[i - start] = SorvoKeys::finish(rowHash);
+      distinctRows.prefetch(rowHashes[i - start]);
     }
-    if (distinctRows.findOrInsert(SorvoKeys::finish(rowHash), i, [&](std::uint32_t stored) {
-          return rows[stored] == row;
-        }).second)
-      ++distinct;
+    for (std::size_t i = start; i < end; ++i) {
+      const auto r = static_cast<std::uint32_t>(i);
+      const SorvoRow& row = rows[i];
+      const std::uint64_t* cellHashes = &hashes[(i - start) * width];
+      for (std::size_t c = 0; c < width; ++c) {
+        const SorvoCell& cell = row[c];
+        ColumnState& state = states[c];
+        state.seen[static_cast<int>(cell.kind())] = true;
+        if (cell.isMissing()) {
+          ++state.missing;
+          continue;
+        }
+        if (state.index.findOrInsert(cellHashes[c], r, [&](std::uint32_t stored) { return rows[stored][c] == cell; })
+                .second)
+          ++state.distinct;
+        if (cell.isNumber()) state.numbers.push_back(*cell.numeric());
+      }
+      if (distinctRows.findOrInsert(rowHashes[i - start], r, [&](std::uint32_t stored) {
+            return rows[stored] == row;
+          }).second)
+        ++distinct;
+    }
   }
   profile.duplicateRows = profile.rowCount - distinct;
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_sort_key.h"
 #include "rule_operations.h"
 #include "sorvo/error.h"
 #include "sorvo/text.h"
@@ -61,11 +62,13 @@ void sort(SorvoTable& table, const SorvoRule& rule) {
   const std::size_t presentCount = rows.size() - missing.size();
   std::vector<std::uint32_t> newOrder;
   if (seen[static_cast<int>(SorvoCell::Kind::number)]) {
-    std::vector<Keyed<Decimal>> present;
+    // Keys that order exactly as the decimals do, compared as integers.
+    std::vector<Keyed<SorvoDecimalSortKey>> present;
     present.reserve(presentCount);
     for (std::uint32_t i = 0; i < rows.size(); ++i)
-      if (auto value = rows[i][index].numeric()) present.push_back({*value, i});
-    newOrder = order(present, missing, rule.ascending, [](const Decimal& a, const Decimal& b) { return a < b; });
+      if (auto value = rows[i][index].numeric()) present.push_back({SorvoDecimalSortKey::of(*value), i});
+    newOrder = order(present, missing, rule.ascending,
+                     [](const SorvoDecimalSortKey& a, const SorvoDecimalSortKey& b) { return a < b; });
   } else if (seen[static_cast<int>(SorvoCell::Kind::text)]) {
     // Texts order by the bytes of their NFC forms, which keeps the order
     // consistent with canonical equality. ASCII is already NFC, so only

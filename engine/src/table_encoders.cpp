@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -14,10 +15,28 @@ namespace {
 // A CSV field needs quotes when it holds a comma, LF, CR or a double quote.
 // These are ASCII, and in UTF-8 an ASCII byte is always its own scalar, so a
 // byte scan finds them also where a combining mark follows.
+// Eight bytes at a time: a zero byte in word ^ stop marks a match; the
+// borrow trick can only mark falsely above a true match, so "any mark"
+// is exact.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+inline std::uint64_t matches(std::uint64_t word, char stop) {
+  const std::uint64_t v = word ^ (kOnes * static_cast<unsigned char>(stop));
+  return (v - kOnes) & ~v & kHighs;
+}
+
+bool isSpecial(char c) { return c == ',' || c == '\n' || c == '\r' || c == '"'; }
+
 bool needsQuotes(std::string_view field) {
-  for (const char c : field) {
-    if (c == ',' || c == '\n' || c == '\r' || c == '"') return true;
+  const char* p = field.data();
+  std::size_t n = field.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (matches(word, ',') | matches(word, '\n') | matches(word, '\r') | matches(word, '"')) return true;
   }
+  for (; n > 0; ++p, --n)
+    if (isSpecial(*p)) return true;
   return false;
 }
 

@@ -14,9 +14,11 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/unorm2.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include "text_hash.h"
 #include "text_reference.h"
 
 namespace {
@@ -72,10 +74,56 @@ void detach(icu::BreakIterator& it) {
 
 bool isASCIIWhiteSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
+// Whether a code point can never change under NFC nor make a neighbour
+// change: NFC quick check "yes" and canonical combining class 0. A text made
+// only of such code points passes ICU's quick check, whose "yes" is exact.
+// The Basic Multilingual Plane is looked up once into a bit table.
+bool isInertForNFC(UChar32 c) {
+  return u_getCombiningClass(c) == 0 &&
+         u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
+}
+
+bool isInertForNFCFast(UChar32 c) {
+  static const std::vector<std::uint64_t> bmp = [] {
+    std::vector<std::uint64_t> bits(0x10000 / 64, 0);
+    for (UChar32 cp = 0; cp < 0x10000; ++cp)
+      if (isInertForNFC(cp)) bits[static_cast<std::size_t>(cp) / 64] |= std::uint64_t{1} << (cp % 64);
+    return bits;
+  }();
+  if (c < 0x10000) return (bmp[static_cast<std::size_t>(c) / 64] >> (c % 64)) & 1;
+  return isInertForNFC(c);
+}
+
+// True only for valid UTF-8 made of inert code points, which is therefore
+// already NFC; false says nothing (the full rule decides).
+bool isKnownNFC(std::string_view text) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<std::int32_t>(text.size());
+  std::int32_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    UChar32 c;
+    U8_NEXT(s, i, n, c);  // c < 0 for an ill-formed sequence
+    if (c < 0 || !isInertForNFCFast(c)) return false;
+  }
+  return true;
+}
+
 // Valid UTF-8 that is already NFC needs no copy; anything else is normalised
 // into `buffer`. Invalid UTF-8 stays as it is, so it compares by bytes.
 std::string_view nfcView(std::string_view text, std::string& buffer) {
-  if (SorvoText::isASCII(text) || !SorvoText::isValidUTF8(text)) return text;
+  if (isKnownNFC(text) || !SorvoText::isValidUTF8(text)) return text;
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2& n = nfcNormalizer();
   const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
@@ -303,8 +351,9 @@ bool equal(std::string_view a, std::string_view b) {
 }
 
 std::size_t hash(std::string_view text) {
+  if (isKnownNFC(text)) return SorvoTextHash::hashBytes(text);  // already NFC, or ASCII
   std::string buffer;
-  return std::hash<std::string_view>{}(nfcView(text, buffer));
+  return SorvoTextHash::hashBytes(nfcView(text, buffer));
 }
 
 int compare(std::string_view a, std::string_view b) {

@@ -68,6 +68,9 @@ TEST(CellTest, EqualityAndHashAgree) {
       {SorvoCell::text("\u00E9"), SorvoCell::text("e\u0301"), true},
       {SorvoCell::text(kLong + "\u00E9"), SorvoCell::text(kLong + "e\u0301"), true},
       {SorvoCell::text(kLong), SorvoCell::text(kLong + "!"), false},
+      // Five Kelvin signs (15 bytes, held apart) normalise to an inline "KKKKK".
+      {SorvoCell::text("\u212A\u212A\u212A\u212A\u212A"), SorvoCell::text("KKKKK"), true},
+      {SorvoCell::text("Z\u00FCrich"), SorvoCell::text("Zu\u0308rich"), true},
       {SorvoCell::text(""), SorvoCell::null(), false},
       {SorvoCell::boolean(true), SorvoCell::boolean(true), true},
       {SorvoCell::boolean(true), SorvoCell::boolean(false), false},
@@ -144,6 +147,43 @@ TEST(CellTest, SharedHeapTextSurvivesCopiesOnManyThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(shared.textValue(), kLong);
+}
+
+TEST(CellTest, EveryTextLengthKeepsItsBytes) {
+  // Each length from empty through inline, packed and separately held texts,
+  // cut from every offset of a buffer so the text ends right at its end.
+  std::string source;
+  for (int i = 0; i < 2100 + 16; ++i) source += static_cast<char>('a' + (i * 7) % 26);
+  source[3] = '\0';
+  source[20] = '\xC3';
+  for (std::size_t length : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 30, 2047, 2048, 2049, 2100}) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      SCOPED_TRACE(std::to_string(length) + " at " + std::to_string(offset));
+      const std::string text = source.substr(offset, length);
+      const SorvoCell cell = SorvoCell::text(std::string_view(source).substr(offset, length));
+      ASSERT_EQ(cell.textValue(), text);
+      EXPECT_TRUE(cell.isText());
+      const SorvoCell copy = cell;
+      EXPECT_EQ(copy.textValue(), text);
+      EXPECT_EQ(copy.hash(), SorvoCell::text(text).hash());
+    }
+  }
+}
+
+TEST(CellTest, PackedTextsOutliveTheThreadThatMadeThem) {
+  // Enough long texts to fill several shared blocks on a worker thread; the
+  // cells are read and dropped on this thread after the worker has ended.
+  std::vector<SorvoCell> cells;
+  std::thread maker([&cells] {
+    for (int i = 0; i < 20000; ++i) cells.push_back(SorvoCell::text(kLong + std::to_string(i)));
+  });
+  maker.join();
+  for (int i = 0; i < 20000; i += 997) {
+    ASSERT_EQ(cells[static_cast<std::size_t>(i)].textValue(), kLong + std::to_string(i));
+  }
+  std::vector<SorvoCell> some(cells.begin() + 5000, cells.begin() + 5010);
+  cells.clear();
+  for (std::size_t i = 0; i < some.size(); ++i) EXPECT_EQ(some[i].textValue(), kLong + std::to_string(5000 + i));
 }
 
 }  // namespace

@@ -39,9 +39,10 @@ TEST(Profile, ColumnStatistics) {
       // The exact sum needs 61 digits: only the mean is lost.
       {"sum beyond precision", {N("1e30"), N("1"), N("1e-30")}, {"number"}, 0, 3,
        "0.000000000000000000000000000001", "1000000000000000000000000000000", {}, "1"},
-      // Neither can the midpoint of the two middle numbers be held exactly.
+      // The midpoint of the two middle numbers is rounded, while the mean is lost.
       {"midpoint beyond precision", {N("1e30"), N("1e-30")}, {"number"}, 0, 2,
-       "0.000000000000000000000000000001", "1000000000000000000000000000000", {}, {}},
+       "0.000000000000000000000000000001", "1000000000000000000000000000000", {},
+       "500000000000000000000000000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

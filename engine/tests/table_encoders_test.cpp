@@ -38,6 +38,25 @@ TEST(TableEncodersTest, CSVQuotesFieldsWithSpecialCharacters) {
   }
 }
 
+TEST(TableEncodersTest, CSVFindsASpecialCharacterAtEveryPosition) {
+  // The quoting check reads eight bytes at a time: each special character,
+  // and near misses (bytes one off, a non-ASCII byte), at every position of
+  // fields around that width, against the plain rule.
+  for (const char special : {',', '\n', '\r', '"', '+', '-', '\x0B', '\x0E', '!', '#', '\xC3'}) {
+    const bool quoted = special == ',' || special == '\n' || special == '\r' || special == '"';
+    for (std::size_t length = 1; length <= 25; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string field(length, 'x');
+        field[at] = special;
+        SCOPED_TRACE(testing::PrintToString(field));
+        const std::string out = SorvoTable({"c"}, {{txt(field)}}).csvData();
+        const std::string body = out.substr(3, out.size() - 5);
+        ASSERT_EQ(body.front() == '"' && body.back() == '"' && body.size() > length, quoted);
+      }
+    }
+  }
+}
+
 TEST(TableEncodersTest, CSVHeaderIsQuotedLikeFieldsAndKeepsColumnOrder) {
   EXPECT_EQ(SorvoTable({"b", "a,1", "q\""}, {}).csvData(), "b,\"a,1\",\"q\"\"\"\r\n");
 }

@@ -185,6 +185,13 @@ TEST(TextTest, FastPathsAgreeWithTheFullRules) {
       {"a", "A", "b", "B", " ", "\t", "\r", "\n", "ab", "\x1F"},
       {"a", "A", "e", "\u00E9", "e\u0301", "\u0301", "\u0323", "\u00DF", "ss", "S", "K", "\u212A", "\u00A0",
        "\u3000", "\u200B", "\U0001F1EB", "\U0001F1F7", "\r", "\n", " ", "i", "I", "\u0130", "\u0131", "\xFF"},
+      // Texts the NFC shortcut accepts (Latin letters, emoji, a Hangul
+      // syllable) mixed with code points it must leave to the full rule:
+      // ones that compose with what comes before (the conjoining jamo, the
+      // combining dot), decompose (the CJK compatibility ideograph, U+0340,
+      // U+2000) or reorder (the musical stem mark outside the BMP).
+      {"u", "\u00FC", "\u014C", "\U0001F381", "\U0001F3FD", "\u1100", "\u1161", "\uAC00", "\u0307", "\u1E0A",
+       "\uF900", "\u0340", "\u2000", "\U0001D165", "\U0001D16D", "D", "\xC3"},
   };
   std::mt19937 random(20240611);
   auto make = [&](const std::vector<std::string>& alphabet) {
@@ -212,6 +219,38 @@ TEST(TextTest, FastPathsAgreeWithTheFullRules) {
       }
       ASSERT_EQ(SorvoText::localizedCaseInsensitiveContains(a + b, needle),
                 SorvoTextReference::localizedCaseInsensitiveContains(a + b, needle));
+    }
+  }
+}
+
+// The NFC shortcut judges each code point on its own; after a letter, every
+// code point that can compose, decompose or reorder must still be handed to
+// the full rule.
+TEST(TextTest, NFCShortcutAgreesAfterALetterForEveryCodePoint) {
+  for (char32_t c = 0x80; c < 0x30000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    {
+      std::string text = "a";
+      if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+      } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      }
+      text += static_cast<char>(0x80 | (c & 0x3F));
+      const std::string expected = SorvoTextReference::nfc(text);
+      if (SorvoText::nfc(text) != expected) {
+        ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c);
+        return;
+      }
+      if (expected != text && SorvoText::hash(text) != SorvoText::hash(expected)) {
+        ADD_FAILURE() << "hash of U+" << std::hex << static_cast<std::uint32_t>(c);
+        return;
+      }
     }
   }
 }

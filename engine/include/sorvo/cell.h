@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,26 +14,71 @@
 // order is the case index mixed into the hash).
 //
 // A compact 16-byte value: short texts and decimals whose mantissa fits in
-// 64 bits live inline; longer ones in an immutable, reference-counted heap
-// block, so copying a cell never copies its text. Cells are plain values,
-// safe to copy between threads.
+// 64 bits live inline; longer ones in immutable, reference-counted heap
+// blocks (longer texts packed many to a block), so copying a cell never
+// copies its text. Cells are plain values, safe to copy between threads.
 class SorvoCell {
  public:
   enum class Kind : std::uint8_t { text = 0, number = 1, boolean = 2, null = 3 };
 
-  SorvoCell() noexcept;  // null
-  static SorvoCell text(std::string_view utf8);
+  // Construction, copies and moves are inline: tables make and move
+  // millions of cells, and only texts of more than 14 bytes and very large
+  // numbers need the out-of-line parts.
+  SorvoCell() noexcept : words_{0, kNullWord} {}  // null
+  static SorvoCell text(std::string_view utf8) {
+    const std::size_t n = utf8.size();
+    if (n > kInlineTextLimit) return heapText(utf8);
+    // The bytes are gathered in two registers with loads that stay within
+    // the text, so the cell is written as two whole words; the bytes past
+    // the text stay zero, which hash() relies on.
+    const char* p = utf8.data();
+    std::uint64_t low = 0, high = 0;
+    if (n >= 8) {
+      low = load<std::uint64_t>(p);
+      if (n > 8) high = load<std::uint64_t>(p + n - 8) >> (8 * (16 - n));
+    } else if (n >= 4) {
+      low = load<std::uint32_t>(p) | (std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
+    } else if (n > 0) {
+      low = std::uint64_t{static_cast<unsigned char>(p[0])} |
+            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
+            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
+    }
+    SorvoCell cell;
+    cell.words_[0] = low;
+    cell.words_[1] = high | (std::uint64_t{n} << 48);  // tag 0: inline text
+    return cell;
+  }
   static SorvoCell number(const Decimal& value);  // REQUIRES: !value.isNaN()
   static SorvoCell boolean(bool value);
   static SorvoCell null() { return SorvoCell(); }
 
-  SorvoCell(const SorvoCell& other) noexcept;
-  SorvoCell(SorvoCell&& other) noexcept;
-  SorvoCell& operator=(const SorvoCell& other) noexcept;
-  SorvoCell& operator=(SorvoCell&& other) noexcept;
-  ~SorvoCell();
+  SorvoCell(const SorvoCell& other) noexcept : words_{other.words_[0], other.words_[1]} {
+    if (tag() & kHeapFlag) retainHeap();
+  }
+  SorvoCell(SorvoCell&& other) noexcept : words_{other.words_[0], other.words_[1]} {
+    other.words_[1] = kNullWord;
+  }
+  SorvoCell& operator=(const SorvoCell& other) noexcept {
+    if (this == &other) return *this;
+    if (other.tag() & kHeapFlag) other.retainHeap();
+    release();
+    words_[0] = other.words_[0];
+    words_[1] = other.words_[1];
+    return *this;
+  }
+  SorvoCell& operator=(SorvoCell&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    words_[0] = other.words_[0];
+    words_[1] = other.words_[1];
+    other.words_[1] = kNullWord;
+    return *this;
+  }
+  ~SorvoCell() { release(); }
 
-  Kind kind() const noexcept;
+  // kind() and textValue() are inline for the rule and statistics loops;
+  // the layout they read is described in cell.cpp.
+  Kind kind() const noexcept { return static_cast<Kind>(tag() & 0x3); }
   // "text", "number", "boolean" or "null".
   std::string_view kindText() const noexcept;
   bool isText() const noexcept { return kind() == Kind::text; }
@@ -40,14 +87,26 @@ class SorvoCell {
   bool isNull() const noexcept { return kind() == Kind::null; }
 
   // REQUIRES: isText(). The view lives as long as this cell (or a copy).
-  std::string_view textValue() const noexcept;
+  std::string_view textValue() const noexcept {
+    if (tag() & kHeapFlag) {
+      const char* pointer;
+      std::memcpy(&pointer, &words_[0], sizeof pointer);
+      const auto length = static_cast<std::uint32_t>(words_[1]);
+      if (length == UINT32_MAX) return hugeTextValue();
+      return {pointer, length};
+    }
+    return {reinterpret_cast<const char*>(words_), static_cast<std::size_t>((words_[1] >> 48) & 0xFF)};
+  }
   // REQUIRES: isBoolean().
   bool booleanValue() const noexcept;
   // The decimal of a number cell; nullopt for every other kind.
   std::optional<Decimal> numeric() const noexcept;
 
   // Null, or text that is exactly empty.
-  bool isMissing() const noexcept;
+  bool isMissing() const noexcept {
+    // Inline text keeps its count in byte 14; heap texts are never empty.
+    return tag() == kNullTag || (tag() == 0 && ((words_[1] >> 48) & 0xFF) == 0);
+  }
   // Text unchanged, canonical decimal text, "true"/"false", "" for null.
   std::string display() const;
   void appendDisplay(std::string& out) const;
@@ -60,15 +119,42 @@ class SorvoCell {
   std::size_t hash() const noexcept;
 
  private:
-  void release() noexcept;
+  static constexpr std::uint8_t kHeapFlag = 0x4;
+  static constexpr std::size_t kInlineTextLimit = 14;
+  static constexpr std::uint8_t kNullTag = 3;
+  static constexpr std::uint64_t kNullWord = std::uint64_t{kNullTag} << 56;  // payload zero
 
-  // Layout is private to cell.cpp: inline payload or a pointer to a shared
-  // heap block, then a tag byte holding the kind and the inline/heap form.
-  alignas(8) unsigned char bytes_[15];
-  std::uint8_t tag_;
+  template <typename T>
+  static T load(const char* p) noexcept {
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+  }
+  // Payload bytes 0–14 and the tag, byte 15 (the top byte of words_[1]).
+  std::uint8_t tag() const noexcept { return static_cast<std::uint8_t>(words_[1] >> 56); }
+  void setTag(std::uint8_t tag) noexcept {
+    words_[1] = (words_[1] & 0x00FFFFFFFFFFFFFFull) | (std::uint64_t{tag} << 56);
+  }
+  unsigned char* bytes() noexcept { return reinterpret_cast<unsigned char*>(words_); }
+  const unsigned char* bytes() const noexcept { return reinterpret_cast<const unsigned char*>(words_); }
+
+  static SorvoCell heapText(std::string_view utf8);
+  void release() noexcept {
+    if (tag() & kHeapFlag) releaseHeap();
+    words_[1] = kNullWord;
+  }
+  void retainHeap() const noexcept;
+  void releaseHeap() noexcept;
+  std::string_view hugeTextValue() const noexcept;
+
+  // Inline payload or a pointer into a shared heap block, then a tag byte
+  // holding the kind and the inline/heap form (see cell.cpp). Kept as two
+  // words so that cells move through registers.
+  std::uint64_t words_[2];
 };
 
 static_assert(sizeof(SorvoCell) == 16);
+static_assert(std::endian::native == std::endian::little, "the tag is the top byte of the second word");
 
 template <>
 struct std::hash<SorvoCell> {

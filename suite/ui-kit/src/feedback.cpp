@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,6 +37,34 @@ QLabel* plainLabel(const QString& text, QWidget* parent, qreal scale = 1.0) {
 }
 
 void secondary(QWidget* widget) { widget->setForegroundRole(QPalette::PlaceholderText); }
+
+// Keeps a widget's highlight on the control accent of the current
+// appearance. A palette set once would keep the value of the appearance the
+// widget was made in, so the tint is set again whenever the palette changes
+// (the application's palette is swapped when the appearance changes).
+class ControlAccentTint : public QObject {
+ public:
+  explicit ControlAccentTint(QWidget* widget) : QObject(widget), widget_(widget) {
+    widget->installEventFilter(this);
+    tint();
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::PaletteChange) tint();
+    return false;
+  }
+
+ private:
+  void tint() {
+    const QColor accent = AppTheme::controlAccent().current();
+    if (widget_->palette().color(QPalette::Highlight) == accent) return;  // also ends the nested change
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Highlight, accent);
+    widget_->setPalette(palette);
+  }
+
+  QWidget* widget_;
+};
 
 }  // namespace
 
@@ -169,9 +199,7 @@ BetaSupportView::BetaSupportView(const QString& appName, TarvikSignals& front, Q
   stack->addStretch(1);
 
   // The control accent tints the checked segment and the default button.
-  QPalette tint = palette();
-  tint.setColor(QPalette::Highlight, AppTheme::controlAccent().current());
-  setPalette(tint);
+  new ControlAccentTint(this);
 
   connect(feedbackType_, &QAbstractButton::clicked, this, [this] { front_.setFeedbackIsBug(false); });
   connect(bugType_, &QAbstractButton::clicked, this, [this] { front_.setFeedbackIsBug(true); });
@@ -182,7 +210,16 @@ BetaSupportView::BetaSupportView(const QString& appName, TarvikSignals& front, Q
   render();
 }
 
-QString BetaSupportView::message() const { return editor_->toPlainText(); }
+QString BetaSupportView::message() const {
+  // The plain-text form would turn no-break spaces into ordinary ones; only
+  // the editor's own line breaks become line feeds.
+  QString text = editor_->document()->toRawText();
+  for (QChar& c : text) {
+    const char16_t u = c.unicode();
+    if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == 0xFDD0 || u == 0xFDD1) c = u'\n';
+  }
+  return text;
+}
 
 bool BetaSupportView::canSend() const {
   const QString text = message();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 
 #include "support/signals_fixture.h"
+#include "tarvik_ui/app_theme.h"
 
 namespace {
 
@@ -137,6 +139,42 @@ TEST_F(FeedbackFormTest, CopyPutsTheUntrimmedMessageAndTheDetailsOnTheClipboard)
   EXPECT_EQ(view.result(), QStringLiteral("Copied."));
   EXPECT_FALSE(f.result->isHidden());
   EXPECT_TRUE(settle(0).empty());
+}
+
+TEST_F(FeedbackFormTest, TheMessageKeepsTheCharactersAsTyped) {
+  TarvikSignals& front = make(info(false));
+  BetaSupportView view(QStringLiteral("Tarvik Sorvo"), front);
+  auto f = form(view);
+  // A no-break space stays one; the editor's line breaks become line feeds.
+  f.editor->setPlainText(QString::fromUtf8("50\u00A0rows\nthen\u2028more"));
+  const QString typed = QString::fromUtf8("50\u00A0rows\nthen\nmore");
+  EXPECT_EQ(view.message(), typed);
+  EXPECT_EQ(f.counter->text(), QStringLiteral("17/2000 characters"));
+  f.copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), typed + QStringLiteral("\n\n") + front.reviewedMetadata());
+}
+
+TEST_F(FeedbackFormTest, TheControlAccentTintFollowsTheAppearance) {
+  using AppTheme::Appearance;
+  const auto use = [](Appearance appearance) {
+    AppTheme::setEffectiveAppearance(appearance);
+    QApplication::setPalette(AppTheme::palette(appearance));
+    QCoreApplication::processEvents();  // widgets learn of the new palette from the event loop
+  };
+  TarvikSignals& front = make(info());
+  for (const Appearance made : {Appearance::light, Appearance::dark}) {
+    SCOPED_TRACE(made == Appearance::dark ? "made in dark" : "made in light");
+    use(made);
+    // Inside a window, as in the feedback window's scroll area.
+    QWidget window;
+    auto* view = new BetaSupportView(QStringLiteral("Tarvik Sorvo"), front, &window);
+    window.show();
+    for (const Appearance now : {Appearance::dark, Appearance::light, Appearance::dark}) {
+      use(now);
+      EXPECT_EQ(view->palette().color(QPalette::Highlight), AppTheme::controlAccent().resolved(now));
+    }
+  }
+  use(Appearance::light);
 }
 
 }  // namespace

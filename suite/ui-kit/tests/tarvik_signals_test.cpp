@@ -215,7 +215,9 @@ TEST_F(TarvikSignalsTest, DetailsNameTheRealBuild) {
   EXPECT_EQ(lines[1], QStringLiteral("Release: 1.2+45"));
   EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Linux: ")));
   EXPECT_EQ(lines[3], QStringLiteral("Architecture: ") + QString::fromStdString(front.context().architecture));
-  EXPECT_NE(lines[3], QStringLiteral("Architecture: arm64")) << "only on an arm64 build";
+#if !defined(__aarch64__)
+  EXPECT_NE(lines[3], QStringLiteral("Architecture: arm64"));  // not a fixed text
+#endif
   EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Memory class: ")));
 
   InfoDictionary bare{{"CFBundleVersion", "45"}};
