@@ -66,6 +66,8 @@ int sorvoRunApplication(int& argc, char** argv, SorvoAppOptions options) {
   QObject::connect(&tray, &SorvoTrayMenu::quitRequested, &quit, [&quit] { quit.requestQuit(SorvoQuitOrigin::menu); });
   QObject::connect(&window, &SorvoMinimalMainWindow::quitRequested, &quit,
                    [&quit] { quit.requestQuit(SorvoQuitOrigin::menu); });
+  QObject::connect(&delegate.updates(), &AppUpdates::relaunchRequested, &quit,
+                   [&quit] { quit.requestQuit(SorvoQuitOrigin::relaunch); });
 
   if (options.showWindow) window.show();
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });

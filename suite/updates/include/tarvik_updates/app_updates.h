@@ -36,6 +36,9 @@ class AppUpdates : public QObject {
 
  signals:
   void statusChanged();
+  // An installed update needs the application to quit and start again; the
+  // host quits through its one quit path. This build never installs one.
+  void relaunchRequested();
 
  private:
   QString status_;
