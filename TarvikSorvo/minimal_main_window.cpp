@@ -81,7 +81,11 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
   list_->setObjectName(QStringLiteral("pipelineList"));
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     if (rendering_ || !item) return;
-    if (auto id = SorvoUUID::parse(item->data(Qt::UserRole).toString().toStdString())) model_.select(*id);
+    auto id = SorvoUUID::parse(item->data(Qt::UserRole).toString().toStdString());
+    if (!id) return;
+    // Opening saves the draft, which re-renders the list; the clicked item
+    // must not be deleted while its own signal runs.
+    QMetaObject::invokeMethod(this, [this, id] { model_.select(*id); }, Qt::QueuedConnection);
   });
   body->addWidget(list_, 1);
 

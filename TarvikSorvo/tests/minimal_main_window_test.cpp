@@ -1,5 +1,6 @@
 #include <QCloseEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -73,6 +74,27 @@ TEST_F(MainWindowTest, ControlsFollowTheModelFlags) {
                     {"removeButton", false}});
   server.open();
   ASSERT_TRUE(waitFor([&] { return model->running().empty(); }));
+}
+
+TEST_F(MainWindowTest, ClickingAPipelineOpensItAfterSavingTheOpenDraft) {
+  const SorvoPipeline a = validatedFilePipeline("a & b");
+  const SorvoPipeline b = validatedFilePipeline("second");
+  seed({a, b});
+  auto model = makeModel();
+  model->select(b.id);
+  SorvoPipeline edited = *model->draft();
+  edited.name = "second, renamed";
+  model->setDraft(edited);
+  SorvoMinimalMainWindow window(*model);
+  window.show();
+  auto* list = window.findChild<QListWidget*>("pipelineList");
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), "a & b — Manual");
+  const QRect first = list->visualItemRect(list->item(0));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+  ASSERT_TRUE(waitFor([&] { return model->draft() && model->draft()->id == a.id; }));
+  EXPECT_EQ(find(model->library(), b.id)->name, "second, renamed");
+  EXPECT_EQ(list->item(1)->text(), "second, renamed — Manual");
 }
 
 TEST_F(MainWindowTest, ReadOnlyMarkFailureBannerAndDismiss) {

@@ -287,10 +287,13 @@ TEST_F(ModelSQLiteTest, ListingIsDroppedWhenTheSourceChangedMeanwhile) {
   const std::string path = makeDatabase("CREATE TABLE t(a);");
   SorvoModelEnvironment env = environment();
   std::atomic<bool> release{false};
+  std::atomic<bool> listed{false};
   auto real = env.work.sqliteTables;
-  env.work.sqliteTables = [&release, real](const std::string& p) {
+  env.work.sqliteTables = [&release, &listed, real](const std::string& p) {
     while (!release) QThread::msleep(1);
-    return real(p);
+    auto tables = real(p);
+    listed = true;
+    return tables;
   };
   auto model = makeModel(std::move(env));
   model->create();
@@ -300,7 +303,8 @@ TEST_F(ModelSQLiteTest, ListingIsDroppedWhenTheSourceChangedMeanwhile) {
   draft.source.table = "typed by hand";
   model->setDraft(draft);
   release = true;
-  waitFor([] { return false; }, 200);
+  ASSERT_TRUE(waitFor([&] { return listed.load(); }));
+  waitFor([] { return false; }, 100);  // the queued result is handled
   EXPECT_EQ(model->draft()->source.table, "typed by hand");
   EXPECT_TRUE(model->failure().isEmpty());
 }
