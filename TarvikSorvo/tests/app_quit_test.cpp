@@ -1,10 +1,13 @@
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <signal.h>
 
+#include "support/app_private_bus.h"
 #include "support/model_fixture.h"
 #include "support/model_http_server.h"
 #include "tarvik/defaults.h"
@@ -42,8 +45,9 @@ class AppQuitTest : public ModelFixture {
   }
 
   // Starts the scenario and waits for its "ready" line.
-  bool startChild(const char* scenario) {
-    child_.setProcessEnvironment(childEnvironment());
+  bool startChild(const char* scenario) { return startChild(scenario, childEnvironment()); }
+  bool startChild(const char* scenario, const QProcessEnvironment& env) {
+    child_.setProcessEnvironment(env);
     child_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child_.start(QCoreApplication::applicationFilePath(), {QString("--sorvo-app-child=") + scenario});
     if (!child_.waitForStarted(10000)) return false;
@@ -119,6 +123,34 @@ TEST_F(AppQuitTest, WorkAskedForDuringTheShutdownIsRefused) {
   for (const auto& p : saved.pipelines) {
     for (const auto& r : p.history) EXPECT_NE(r.status, SorvoRunStatus::running);
   }
+}
+
+TEST_F(AppQuitTest, WakeFromTheSystemBusRunsADuePipeline) {
+  AppPrivateBus systemBus;  // stands in for the system bus with logind on it
+  ASSERT_FALSE(systemBus.address().isEmpty());
+  QDBusConnection logind = QDBusConnection::connectToBus(systemBus.address(), "app-logind");
+  ASSERT_TRUE(logind.registerService("org.freedesktop.login1"));
+  SorvoPipeline due = validatedFilePipeline("due");
+  due.schedule = SorvoSchedule::interval(60);
+  due.nextRun = SorvoDate::now() - 1;
+  seed({due});
+  QProcessEnvironment env = childEnvironment();
+  env.insert("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
+  ASSERT_TRUE(startChild("wake", env));
+  waitFor([] { return false; }, 300);
+  EXPECT_TRUE(savedLibrary().pipelines.at(0).history.empty());  // the timer alone never ticks here
+
+  QDBusMessage wake =
+      QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+  wake << false;
+  ASSERT_TRUE(logind.send(wake));
+  EXPECT_TRUE(waitFor([&] {
+    const SorvoLibrary saved = savedLibrary();
+    return !saved.pipelines.at(0).history.empty() &&
+           saved.pipelines[0].history[0].status == SorvoRunStatus::succeeded;
+  }));
+  EXPECT_EQ(signalAndWait(SIGTERM), 0);
+  QDBusConnection::disconnectFromBus("app-logind");
 }
 
 TEST_F(AppQuitTest, SecondStartRaisesTheFirstAndExits) {

@@ -26,6 +26,8 @@ int appChildMain(const char* scenario, int& argc, char** argv) {
   // No Secret Service in the test's session: HTTP sources run without a token.
   options.environment.tokens = {[](const std::string&) { return std::optional<std::string>(); },
                                 [](const std::string&, const std::string&) {}};
+  // Only a wake may start the due pipeline of the "wake" scenario.
+  if (name == "wake") options.environment.tickIntervalMs = 3'600'000;
   auto model = std::make_shared<SorvoModel*>(nullptr);
   if (name == "late-work") {
     options.environment.now = [model] {

@@ -10,5 +10,6 @@
 // without ever showing the window), "run" (starts the first pipeline of the
 // seeded library), "late-work" (like "run"; once the shutdown has begun
 // the clock jumps a week ahead and the scheduler and a preview are asked
-// for again every few milliseconds).
+// for again every few milliseconds), "wake" (the scheduler's timer is an
+// hour long, so only a wake from the system bus ticks it).
 int appChildMain(const char* scenario, int& argc, char** argv);
