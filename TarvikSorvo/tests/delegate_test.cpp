@@ -1,3 +1,6 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 #include "quit_controller.h"
@@ -78,6 +81,31 @@ TEST_F(QuitControllerTest, MenuQuitWithAnUnsavableDraftAsksAndCanStayOpen) {
   decide(true);
   EXPECT_TRUE(quit.finished());
   EXPECT_EQ(terminating.count(), 1);
+}
+
+TEST_F(QuitControllerTest, DefaultPromptShowsTheFailureAndCanStayOpen) {
+  auto model = unsavableDraft();
+  SorvoDelegate delegate;
+  delegate.setModel(model.get());
+  SorvoQuitController quit(delegate);
+  quit.requestQuit(SorvoQuitOrigin::menu);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == "unsavedDraftPrompt" && w->isVisible()) box = qobject_cast<QMessageBox*>(w);
+    }
+    return box != nullptr;
+  }));
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->informativeText(), model->failure());
+  QAbstractButton* stay = nullptr;
+  for (QAbstractButton* b : box->buttons()) {
+    if (b->text() == "Stay Open") stay = b;
+  }
+  ASSERT_NE(stay, nullptr);
+  stay->click();
+  EXPECT_FALSE(quit.finished());
+  EXPECT_FALSE(model->shuttingDown());
 }
 
 TEST_F(QuitControllerTest, SignalQuitGoesAheadWithoutAsking) {
