@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app_icon.h"
+#include "tarvik_ui/shared_defaults.h"
 #include "tarvik_ui/feedback.h"
 #include "tarvik_ui/tarvik_signals.h"
 
@@ -48,6 +49,18 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
   saveAction_->setObjectName(QStringLiteral("savePipelineAction"));
   saveAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(saveAction_, &QAction::triggered, this, [this] { model_.saveDraft(); });
+  file->addSeparator();
+  settingsAction_ = file->addAction(QStringLiteral("Settings…"));
+  settingsAction_->setObjectName(QStringLiteral("settingsAction"));
+  settingsAction_->setMenuRole(QAction::PreferencesRole);
+  // Ctrl+, on every desktop, plus the desktop's own binding where it has
+  // another one.
+  QList<QKeySequence> settingsKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+  for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Preferences)) {
+    if (!settingsKeys.contains(key)) settingsKeys.append(key);
+  }
+  settingsAction_->setShortcuts(settingsKeys);
+  connect(settingsAction_, &QAction::triggered, this, &SorvoMinimalMainWindow::openSettings);
   file->addSeparator();
   quitAction_ = file->addAction(QStringLiteral("Quit Sorvo"));
   quitAction_->setObjectName(QStringLiteral("quitAction"));
@@ -185,6 +198,18 @@ void SorvoMinimalMainWindow::bringForward() {
   show();
   raise();
   activateWindow();
+}
+
+void SorvoMinimalMainWindow::openSettings() {
+  if (!settings_) {
+    // A window of its own (not inside this one) that closes with it.
+    settings_ = new SorvoSettings(SorvoSettingsTab::ai, updates_, model_.updateBusy(), tarvikSharedDefaults(),
+                                  model_.store().root(), this);
+  }
+  if (settings_->isMinimized()) settings_->showNormal();
+  settings_->show();
+  settings_->raise();
+  settings_->activateWindow();
 }
 
 void SorvoMinimalMainWindow::closeEvent(QCloseEvent* event) {

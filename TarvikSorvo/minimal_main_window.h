@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "sorvo_model.h"
+#include "sorvo_settings.h"
 
+class AppUpdates;
 class QAction;
 class QFrame;
 class QLabel;
@@ -29,6 +31,14 @@ class SorvoMinimalMainWindow : public QMainWindow {
   void setTrayAvailable(bool available) { trayAvailable_ = available; }
   // Shows, raises and activates the window.
   void bringForward();
+  // The update service the settings window shows; without one it has no
+  // update row. `updates` must outlive this window.
+  void setUpdates(AppUpdates* updates) { updates_ = updates; }
+  // "Settings…": builds the settings window on first use (with the model's
+  // updateBusy of that moment, over the process's settings store), then
+  // shows, raises and activates the one window.
+  void openSettings();
+  SorvoSettings* settingsWindow() const { return settings_; }
 
  signals:
   void quitRequested();
@@ -42,6 +52,8 @@ class SorvoMinimalMainWindow : public QMainWindow {
 
   SorvoModel& model_;
   bool trayAvailable_ = false;
+  AppUpdates* updates_ = nullptr;
+  QPointer<SorvoSettings> settings_;
   bool rendering_ = false;
   QListWidget* list_;
   QFrame* banner_;
@@ -51,6 +63,7 @@ class SorvoMinimalMainWindow : public QMainWindow {
   QLabel* summary_;
   QAction* newAction_;
   QAction* saveAction_;
+  QAction* settingsAction_;
   QAction* quitAction_;
   QPushButton* new_;
   QPushButton* example_;

@@ -58,6 +58,7 @@ int sorvoRunApplication(int& argc, char** argv, SorvoAppOptions options) {
   const bool hasTray = tray.show();
   SorvoMinimalMainWindow window(model);
   window.setTrayAvailable(hasTray);
+  window.setUpdates(&delegate.updates());
   quit.setPromptParent(&window);
 
   auto openWindow = [&window] { window.bringForward(); };
