@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "sorvo/file_io.h"
 #include "sorvo/json_writer.h"
 #include "sorvo/rules.h"
+#include "sorvo/text.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +66,31 @@ mode_t defaultFileMode() {
     }
   }
   return 0644;
+}
+
+// Schemas match entry by entry under text equality (canonical
+// equivalence), so a source rewritten by a tool that decomposes accents
+// still has the shape that was validated.
+bool sameSchema(const std::vector<std::string>& source, const std::vector<std::string>& validated) {
+  return std::equal(source.begin(), source.end(), validated.begin(), validated.end(),
+                    [](const std::string& a, const std::string& b) { return SorvoText::equal(a, b); });
+}
+
+// Creates `folder` and its missing parents with the default permissions
+// (0777 less the umask), as mkdir -p does: components are taken as written,
+// so "a/../b" still needs "a", just as the later staging path does. An
+// existing folder is fine; anything else in the way fails with the OS's
+// text and the path at fault, like every other file-system error here.
+void makeDestination(const fs::path& folder) {
+  fs::path current;
+  for (const auto& part : folder) {
+    current /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(current.c_str(), 0777) != 0 && errno != EEXIST) failFileSystem(errno, current.string());
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) failFileSystem(errno, folder.string());
+  if (!S_ISDIR(info.st_mode)) failFileSystem(ENOTDIR, folder.string());
 }
 
 // Removes the staging folder on every exit once it exists; after a
@@ -142,7 +169,7 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   record.definitionFingerprint = pipeline.fingerprint();
 
   SorvoPreview result = previewSteps(pipeline, bearer, stop, observer);
-  if (!pipeline.validatedSchema || result.input.schema() != *pipeline.validatedSchema)
+  if (!pipeline.validatedSchema || !sameSchema(result.input.schema(), *pipeline.validatedSchema))
     throw SorvoError("The source schema changed. Review a new preview before running again.");
   // Only the input's row count is needed from here on; releasing the table
   // keeps it from sharing the peak with the encoded output.
@@ -163,7 +190,7 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   // silently cut the path short and publish somewhere else.
   if (pipeline.destination.find('\0') != std::string::npos) failFileSystem(EINVAL, pipeline.destination);
   const fs::path destination(pipeline.destination);
-  fs::create_directories(destination);  // default permissions; an existing folder is fine
+  makeDestination(destination);
 
   const std::string id = runID.text();
   const auto startedUnix = static_cast<std::int64_t>(std::trunc(SorvoDate::toUnix(record.started)));

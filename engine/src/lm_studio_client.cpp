@@ -39,6 +39,23 @@ std::optional<simdjson::dom::element> parsedObject(simdjson::dom::parser& parser
   return root;
 }
 
+// The value of `key` in `e` when `e` is an object; with a member given twice
+// the last one counts, as in a proposal.
+std::optional<simdjson::dom::element> member(simdjson::dom::element e, std::string_view key) {
+  simdjson::dom::object o;
+  if (e.get_object().get(o) != simdjson::SUCCESS) return std::nullopt;
+  std::optional<simdjson::dom::element> found;
+  for (auto field : o)
+    if (field.key == key) found = field.value;
+  return found;
+}
+
+std::optional<std::string_view> stringMember(simdjson::dom::element e, std::string_view key) {
+  std::string_view s;
+  if (const auto value = member(e, key); value && value->get_string().get(s) == simdjson::SUCCESS) return s;
+  return std::nullopt;
+}
+
 std::string lowerASCII(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -75,7 +92,11 @@ std::string localBase(std::string_view endpoint) {
     port = authority.substr(colon + 1);
   }
   if (host != "localhost" && host != "127.0.0.1" && host != "[::1]") notLocal();
-  if (!allDigits(port) || port.size() > 5 || (!port.empty() && std::stoul(std::string(port)) > 65535)) notLocal();
+  // A port is its digits' value: leading zeros are allowed, as a URL parser
+  // reads them, and only a value past 65535 names no port.
+  if (!allDigits(port)) notLocal();
+  const std::string_view digits = port.substr(std::min(port.find_first_not_of('0'), port.size()));
+  if (digits.size() > 5 || (!digits.empty() && std::stoul(std::string(digits)) > 65535)) notLocal();
   if (!tail.empty() && tail != "/") notLocal();  // a path, a query (even "?") or a fragment
   return std::string(endpoint);
 }
@@ -101,16 +122,16 @@ std::vector<std::string> models(std::string_view endpoint, std::stop_token stop)
 
   simdjson::dom::parser parser;
   const auto root = parsedObject(parser, reply.body);
+  const auto dataValue = root ? member(*root, "data") : std::nullopt;
   simdjson::dom::array data;
-  if (!root || root->at_key("data").get_array().get(data) != simdjson::SUCCESS) throw SorvoError(kNoModels);
+  if (!dataValue || dataValue->get_array().get(data) != simdjson::SUCCESS) throw SorvoError(kNoModels);
   std::vector<std::string> ids;
   for (simdjson::dom::element entry : data) {
-    simdjson::dom::object model;
-    if (entry.get_object().get(model) != simdjson::SUCCESS) throw SorvoError(kNoModels);
-    std::string_view id;
-    if (model.at_key("id").get_string().get(id) != simdjson::SUCCESS) continue;
-    if (lowerASCII(id).find("embedding") != std::string::npos) continue;
-    ids.emplace_back(id);
+    if (!entry.is_object()) throw SorvoError(kNoModels);
+    const auto id = stringMember(entry, "id");
+    if (!id) continue;
+    if (lowerASCII(*id).find("embedding") != std::string::npos) continue;
+    ids.emplace_back(*id);
   }
   std::stable_sort(ids.begin(), ids.end(),
                    [](const std::string& a, const std::string& b) { return SorvoText::compare(a, b) < 0; });
@@ -140,15 +161,16 @@ std::string chat(std::string_view endpoint, std::string_view model, std::string_
 
   simdjson::dom::parser parser;
   const auto root = parsedObject(parser, reply.body);
+  const auto choicesValue = root ? member(*root, "choices") : std::nullopt;
   simdjson::dom::array choices;
-  if (!root || root->at_key("choices").get_array().get(choices) != simdjson::SUCCESS || choices.size() == 0)
+  if (!choicesValue || choicesValue->get_array().get(choices) != simdjson::SUCCESS || choices.size() == 0)
     throw SorvoError(kNoAnswer);
   for (simdjson::dom::element choice : choices)
     if (!choice.is_object()) throw SorvoError(kNoAnswer);
-  std::string_view content;
-  if (choices.at(0).at_key("message").get_object().at_key("content").get_string().get(content) != simdjson::SUCCESS)
-    throw SorvoError(kNoAnswer);
-  return std::string(content);
+  const auto answerMessage = member(choices.at(0).value_unsafe(), "message");
+  const auto content = answerMessage ? stringMember(*answerMessage, "content") : std::nullopt;
+  if (!content) throw SorvoError(kNoAnswer);
+  return std::string(*content);
 }
 
 }  // namespace SorvoAI

@@ -75,10 +75,11 @@ std::optional<std::string> executable(std::string_view name) {
   for (const auto& candidate : candidates) {
     if (!isExecutableFile(candidate)) continue;
     // A relative PATH entry is resolved now: the tool later starts in
-    // another working folder.
+    // another working folder. ".." stays as it is, so the path names the
+    // file just tested even when a link comes before it.
     std::error_code ignored;
     const auto absolute = std::filesystem::absolute(candidate, ignored);
-    return ignored ? candidate : absolute.lexically_normal().string();
+    return ignored ? candidate : absolute.string();
   }
   return std::nullopt;
 }

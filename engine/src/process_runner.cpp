@@ -267,10 +267,12 @@ std::string execute(ProcessControl& control, const std::string& executable,
   if (control.cancelled()) throw SorvoCancelled();
 
   // The child starts in the working folder, so a relative path must be
-  // resolved against ours first.
+  // resolved against ours first. Only our folder is put in front: cleaning
+  // up ".." by text would skip a link the system follows and start another
+  // file than the one the caller checked.
   std::error_code pathError;
   auto absolute = std::filesystem::absolute(executable, pathError);
-  const std::string program = pathError ? executable : absolute.lexically_normal().string();
+  const std::string program = pathError ? executable : absolute.string();
 
   WorkFolder folder;
 

@@ -63,6 +63,9 @@ class Statement {
 // always is. The absolute form also keeps SQLite from reading the text as a
 // "file:" URI with options of its own.
 std::string databasePath(const std::string& location) {
+  // The empty path is the working folder, never a database; SQLite itself
+  // would open a private temporary database for it and list no tables.
+  if (location.empty()) throw SorvoError(kCannotOpen);
   std::error_code ec;
   auto absolute = std::filesystem::absolute(std::filesystem::path(location), ec);
   return ec ? location : absolute.string();
@@ -131,8 +134,10 @@ SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted) {
       // could only fail at its end anyway, with the same message.
       if (counted > static_cast<std::int64_t>(SorvoTable::byteLimit)) throw SorvoError(kOverLimit);
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-      if (text == nullptr && length > 0) throw SorvoError(kInvalidText);
-      const std::string_view bytes(text == nullptr ? "" : text, static_cast<std::size_t>(length));
+      // SQLite gives an empty TEXT value as "", so no text at all means it
+      // could not supply the value; an empty cell would misstate it.
+      if (text == nullptr) throw SorvoError(kInvalidText);
+      const std::string_view bytes(text, static_cast<std::size_t>(length));
       if (!SorvoText::isValidUTF8(bytes)) throw SorvoError(kInvalidText);
       return SorvoCell::text(bytes);
     }
@@ -164,12 +169,16 @@ std::vector<std::string> sqliteTables(const std::string& path) {
 
 SorvoTable sqliteRead(const SorvoSource& source, std::stop_token stop) {
   const std::vector<std::string> tables = sqliteTables(source.location);
+  // The name spelled byte for byte wins: two listed names may be
+  // canonically equal (one precomposed, one decomposed) and still be two
+  // tables. Otherwise the first name equal as text stands for the choice.
   const std::string* chosen = nullptr;
   for (const auto& name : tables) {
-    if (SorvoText::equal(name, source.table)) {
+    if (name == source.table) {
       chosen = &name;
       break;
     }
+    if (chosen == nullptr && SorvoText::equal(name, source.table)) chosen = &name;
   }
   if (chosen == nullptr) throw SorvoError(kNoSuchTable);
 

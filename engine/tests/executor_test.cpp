@@ -155,6 +155,17 @@ TEST_F(ExecutorTest, SourceWhoseSchemaChangedIsRefusedBeforeAnyFolder) {
   }
 }
 
+TEST_F(ExecutorTest, SchemaTextsCompareByCanonicalEquivalence) {
+  // The validated preview saw "Größe" precomposed; the source now spells it
+  // with a combining diaeresis.
+  SorvoPipeline p = makePipeline("Gro\u0308\u00dfe,price\nb,2\n");
+  p.rules.clear();
+  p.validatedSchema = std::vector<std::string>{"Gr\u00f6\u00dfe:text", "price:text"};
+  p.validatedFingerprint = p.fingerprint();
+  const SorvoRun record = SorvoExecutor::run(p, std::nullopt, SorvoUUID::random(), {});
+  EXPECT_EQ(record.inputRows, 1);
+}
+
 TEST_F(ExecutorTest, PublishedFolderHoldsTheDataProfileAndFinishedRecord) {
   SorvoPipeline p = makePipeline();
   validate(p);
@@ -346,6 +357,51 @@ TEST_F(ExecutorTest, FailuresLeaveNoResultFolder) {
       EXPECT_THROW(SorvoExecutor::run(p, std::nullopt, SorvoUUID::random(), {}), SorvoError);
     }
     EXPECT_EQ(entries(folder_.path()), before);
+  }
+}
+
+TEST_F(ExecutorTest, DestinationThatCannotBeMadeFailsWithTheSystemTextAndThePath) {
+  const fs::path file = folder_.write("plain-file", "x");
+  struct Case {
+    const char* name;
+    fs::path destination;
+    fs::path named;  // the path the message names
+  };
+  const Case cases[] = {
+      {"destination is a file", file, file},
+      {"destination below a file", file / "inner", file / "inner"},
+      {"deeper below a file", file / "inner" / "more", file / "inner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SorvoPipeline p = makePipeline();
+    p.destination = c.destination.string();
+    validate(p);
+    try {
+      SorvoExecutor::run(p, std::nullopt, SorvoUUID::random(), {});
+      ADD_FAILURE() << "the run succeeded";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), ENOTDIR);
+      EXPECT_EQ(std::string(e.what()), c.named.string() + ": " + std::generic_category().message(ENOTDIR));
+    }
+  }
+}
+
+TEST_F(ExecutorTest, MissingDestinationFoldersAreMadeAsWrittenWithDefaultPermissions) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  SorvoPipeline p = makePipeline();
+  // "made/.." must exist for the folder below it to be reached the same way.
+  p.destination = (folder_ / "made" / ".." / "out" / "deep").string();
+  validate(p);
+  const SorvoRun record = SorvoExecutor::run(p, std::nullopt, SorvoUUID::random(), {});
+  EXPECT_EQ(fs::path(*record.outputPath).parent_path(), fs::path(p.destination));
+  for (const fs::path& made : {folder_ / "made", folder_ / "out", folder_ / "out" / "deep"}) {
+    SCOPED_TRACE(made.string());
+    struct stat info {};
+    ASSERT_EQ(::stat(made.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0777u & ~mask);
   }
 }
 

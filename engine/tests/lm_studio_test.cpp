@@ -62,6 +62,10 @@ TEST(LMStudioEndpoint, OnlyPlainLoopbackAddressesPass) {
       {"http://localhost:8080", true},
       {"http://localhost", true},
       {"http://[::1]:1234", true},
+      {"http://127.0.0.1:001234", true},
+      {"http://localhost:00000000000080/", true},
+      {"http://localhost:", true},
+      {"http://localhost:00000000065536", false},
       {"https://127.0.0.1:1234", false},
       {"HTTP://127.0.0.1:1234", false},
       {"http://127.0.0.1:1234/v1", false},
@@ -103,6 +107,19 @@ TEST(LMStudioModels, DropsEmbeddingsSkipsEntriesWithoutIdAndSortsByCodePoint) {
   });
   EXPECT_EQ(SorvoAI::models(server.endpoint()), (std::vector<std::string>{"Qwen", "Qwen", "zeta"}));
   EXPECT_EQ(SorvoAI::models(server.endpoint() + "/"), (std::vector<std::string>{"Qwen", "Qwen", "zeta"}));
+  // A zero-padded port reaches the same server.
+  EXPECT_EQ(SorvoAI::models("http://127.0.0.1:00" + std::to_string(server.port())),
+            (std::vector<std::string>{"Qwen", "Qwen", "zeta"}));
+}
+
+TEST(LMStudioModels, MemberGivenTwiceCountsWithItsLastValue) {
+  AIHttpServer server([](httplib::Server& s) {
+    s.Get("/v1/models", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"data":"none","data":[{"id":"first","id":"second"},{"id":"kept","id":5}]})",
+                      "application/json");
+    });
+  });
+  EXPECT_EQ(SorvoAI::models(server.endpoint()), std::vector<std::string>{"second"});
 }
 
 TEST(LMStudioModels, BadRepliesFailWithTheListMessage) {
@@ -232,6 +249,13 @@ TEST(LMStudioChat, RepliesWithoutAnAnswerFail) {
   };
   const Case cases[] = {
       {"empty content passes on", 200, R"({"choices":[{"message":{"content":""}}]})", ""},
+      // With a member given twice the last one counts, as in a proposal.
+      {"choices given twice", 200, R"({"choices":[],"choices":[{"message":{"content":"second"}}]})", "second"},
+      {"message given twice", 200, R"({"choices":[{"message":{},"message":{"content":"second"}}]})", "second"},
+      {"content given twice", 200, R"({"choices":[{"message":{"content":"first","content":"second"}}]})",
+       "second"},
+      {"content given twice, the last not a string", 200,
+       R"({"choices":[{"message":{"content":"first","content":1}}]})", std::nullopt},
       {"exactly 1 MiB", 200, chatReplyOfSize(1'048'576), std::string(1'048'576 - kReplyHead.size() - kReplyTail.size(), 'a')},
       {"one byte over 1 MiB", 200, chatReplyOfSize(1'048'577), std::nullopt},
       {"status 500", 500, R"({"choices":[{"message":{"content":"x"}}]})", std::nullopt},

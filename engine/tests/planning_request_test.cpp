@@ -278,6 +278,17 @@ TEST_F(PlanningRequestTest, ExecutableSearchOrder) {
   std::filesystem::current_path(old);
   EXPECT_EQ(found, (folder.root() / "third" / "codex").string());
 
+  // A PATH entry through a link and ".." names the file the system resolves.
+  folder.script("claude", "", "real");
+  std::filesystem::create_directories(folder.root() / "real" / "inner");
+  std::filesystem::create_directory_symlink(folder.root() / "real" / "inner", folder.root() / "link");
+  {
+    ScopedEnv linked("PATH", (folder.root() / "link" / "..").string());
+    const auto viaLink = SorvoAI::executable("claude");
+    ASSERT_TRUE(viaLink);
+    EXPECT_TRUE(std::filesystem::equivalent(*viaLink, folder.root() / "real" / "claude")) << *viaLink;
+  }
+
   ScopedEnv none("PATH", "");
   if (!std::filesystem::exists("/usr/local/bin/sorvo-no-such-tool")) {
     EXPECT_EQ(SorvoAI::executable("sorvo-no-such-tool"), std::nullopt);

@@ -315,4 +315,22 @@ TEST_F(ProcessRunnerTest, RelativeExecutablePathIsResolvedBeforeTheFolderChange)
   EXPECT_EQ(output, "relative\n");
 }
 
+TEST_F(ProcessRunnerTest, PathThroughALinkAndDotDotRunsTheFileTheSystemResolves) {
+  // "link/.." is the parent of the link's target, not the folder holding the
+  // link: a textual clean-up of the path would start another program.
+  folder.script("tool", "echo resolved", "real");
+  folder.script("tool", "echo textual");
+  std::filesystem::create_directories(folder.root() / "real" / "inner");
+  std::filesystem::create_directory_symlink(folder.root() / "real" / "inner", folder.root() / "link");
+  const auto tricky = (folder.root() / "link" / ".." / "tool").string();
+  EXPECT_EQ(SorvoProcess::run(tricky, {}, "", 10, 1000), "resolved\n");
+
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(folder.root());
+  std::string output;
+  EXPECT_NO_THROW(output = SorvoProcess::run("link/../tool", {}, "", 10, 1000));
+  std::filesystem::current_path(old);
+  EXPECT_EQ(output, "resolved\n");
+}
+
 }  // namespace

@@ -115,6 +115,12 @@ TEST_F(SqliteConnectorTest, FilesThatAreNotReadableDatabasesFail) {
   EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables((folder_ / "missing.db").string()); }),
             "Cannot open this SQLite database in read-only mode.");
   EXPECT_FALSE(std::filesystem::exists(folder_ / "missing.db")) << "a read-only open created the file";
+  // The empty path names the working folder, which no database is.
+  for (const std::string& folder : {std::string(), folder_.path().string()}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables(folder); }),
+              "Cannot open this SQLite database in read-only mode.");
+  }
   EXPECT_EQ(errorOf([&] { SorvoConnectors::sqliteTables(text.string()); }), "Could not read the database tables.");
   EXPECT_EQ(errorOf([&] { readTable(text, "t"); }), "Could not read the database tables.");
   EXPECT_TRUE(SorvoConnectors::sqliteTables(empty.string()).empty());
@@ -211,6 +217,30 @@ TEST_F(SqliteConnectorTest, TableNameIsAlwaysOneQuotedIdentifier) {
   const SorvoTable empty = readTable(db_, "empty");
   EXPECT_EQ(empty.columns, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(empty.rows.empty());
+}
+
+TEST_F(SqliteConnectorTest, TableSpelledExactlyIsReadBeforeACanonicallyEqualOne) {
+  const std::string composed = "caf\u00e9", decomposed = "cafe\u0301";
+  {
+    TestDatabase db(db_);
+    // The decomposed name sorts first in the listing.
+    db.exec("CREATE TABLE \"" + composed + "\"(x); INSERT INTO \"" + composed + "\" VALUES ('composed');");
+    db.exec("CREATE TABLE \"" + decomposed + "\"(x); INSERT INTO \"" + decomposed + "\" VALUES ('decomposed');");
+    db.exec("CREATE TABLE \"na\u00efve\"(x); INSERT INTO \"na\u00efve\" VALUES ('only');");
+  }
+  struct Case {
+    std::string table;
+    const char* content;
+  };
+  const Case cases[] = {
+      {composed, "composed"},
+      {decomposed, "decomposed"},
+      {"nai\u0308ve", "only"},  // no exact spelling: the equal text stands for it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(readTable(db_, c.table).rows, (std::vector<SorvoRow>{{SorvoCell::text(c.content)}}));
+  }
 }
 
 TEST_F(SqliteConnectorTest, RowAndCountedByteLimitsAcceptExactlyTheLimit) {

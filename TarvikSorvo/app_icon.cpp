@@ -1,0 +1,42 @@
+#include "app_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+QPixmap drawIcon(int size, bool running) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 128.0, size / 128.0);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0x36, 0x58, 0x9C));
+  p.drawRoundedRect(QRectF(8, 8, 112, 112), 26, 26);
+  QPen pen(Qt::white, 9, Qt::SolidLine, Qt::RoundCap);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  if (running) {
+    p.drawArc(QRectF(36, 36, 56, 56), 30 * 16, 150 * 16);
+    p.drawArc(QRectF(36, 36, 56, 56), 210 * 16, 150 * 16);
+  } else {
+    p.drawLine(QPointF(34, 44), QPointF(70, 44));
+    p.drawLine(QPointF(34, 64), QPointF(82, 64));
+    p.drawLine(QPointF(34, 84), QPointF(58, 84));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x9D, 0xBB, 0xFF));
+    p.drawEllipse(QPointF(88, 44), 9, 9);
+    p.drawEllipse(QPointF(96, 84), 9, 9);
+  }
+  return pixmap;
+}
+
+}  // namespace
+
+QIcon sorvoAppIcon(bool running) {
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128}) icon.addPixmap(drawIcon(size, running));
+  return icon;
+}

@@ -1,0 +1,3 @@
+#include "sorvo_app.h"
+
+int main(int argc, char** argv) { return sorvoRunApplication(argc, argv); }
