@@ -50,4 +50,19 @@ inline bool decided(const Bits& bits) noexcept {
   return false;
 }
 
+// The parts of an inline number (a 64-bit mantissa, the exponent and the
+// sign, compact as Decimal keeps them); false for every other cell.
+struct CompactNumber {
+  std::uint64_t mantissa;
+  int exponent;
+  bool negative;
+};
+inline bool inlineNumber(const Bits& bits, CompactNumber& out) noexcept {
+  if (static_cast<std::uint8_t>(bits.words[1] >> 56) != static_cast<std::uint8_t>(SorvoCell::Kind::number)) return false;
+  out.mantissa = bits.words[0];
+  out.exponent = static_cast<std::int16_t>(bits.words[1] & 0xFFFF);
+  out.negative = ((bits.words[1] >> 16) & 0xFF) != 0;
+  return true;
+}
+
 }  // namespace SorvoCellBits

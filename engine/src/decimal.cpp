@@ -171,10 +171,12 @@ std::optional<Decimal> Decimal::fromParts(bool negative, SorvoUInt128 mantissa, 
       ++exponent;
     }
     mantissa = small;
-  }
-  while (exponent < kMaxExponent && mantissa % 10 == 0) {
-    mantissa /= 10;
-    ++exponent;
+  } else {
+    // Only a mantissa wider than 64 bits is left with zeros to strip.
+    while (exponent < kMaxExponent && mantissa % 10 == 0) {
+      mantissa /= 10;
+      ++exponent;
+    }
   }
   // An exponent above the range still fits when the mantissa has room for
   // the extra zero digits (10^128 is 10e127).

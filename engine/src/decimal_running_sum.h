@@ -23,9 +23,15 @@ class SorvoDecimalRunningSum {
  public:
   void add(const Decimal& value) {
     if (!fast_) return;
-    const SorvoUInt128 mantissa = value.mantissa();
-    const int exponent = value.exponent();
-    if (mantissa > UINT64_MAX || exponent < -kExponentRange || exponent > kExponentRange) return giveUp();
+    if (value.mantissa() > UINT64_MAX) return giveUp();
+    addCompact(value.isNegative(), static_cast<std::uint64_t>(value.mantissa()), value.exponent());
+  }
+
+  // add() of the decimal with these parts, for callers that hold them
+  // without a Decimal (an inline number cell).
+  void addCompact(bool negative, std::uint64_t mantissa, int exponent) {
+    if (!fast_) return;
+    if (exponent < -kExponentRange || exponent > kExponentRange) return giveUp();
     if (!started_) {
       unit_ = exponent;
       started_ = true;
@@ -40,7 +46,7 @@ class SorvoDecimalRunningSum {
     const int k = exponent - unit_;
     if (k >= kLimitDigits || mantissa >= power(kLimitDigits - k)) return giveUp();
     const auto term = static_cast<Int128>(mantissa * power(k));
-    sum_ += value.isNegative() ? -term : term;  // both below 10^37: no overflow
+    sum_ += negative ? -term : term;  // both below 10^37: no overflow
     if (magnitude(sum_) >= power(kLimitDigits)) return giveUp();
   }
 

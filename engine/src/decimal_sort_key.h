@@ -34,6 +34,23 @@ struct SorvoDecimalSortKey {
     return {(3u << 16) | position, padded};
   }
 
+  // The key of the compact decimal with these parts, for callers that hold
+  // a 64-bit mantissa without a Decimal (an inline number cell); equal to
+  // of() of that decimal.
+  // REQUIRES: the parts are compact (as Decimal keeps them).
+  static SorvoDecimalSortKey ofCompact(bool negative, std::uint64_t mantissa, int exponent) {
+    if (mantissa == 0) return {2u << 16, 0};
+    // The digit count from the bit width: log10(2) ≈ 1233 / 4096, then one
+    // compare settles the power of ten in between.
+    const int width = 64 - __builtin_clzll(mantissa);
+    int count = (width * 1233) >> 12;
+    if (mantissa >= static_cast<std::uint64_t>(power(count))) ++count;
+    const SorvoUInt128 padded = static_cast<SorvoUInt128>(mantissa) * power(Decimal::kMaxDigits - count);
+    const auto position = static_cast<std::uint32_t>(count + exponent + 512);
+    if (negative) return {(1u << 16) | (0xFFFFu - position), ~padded};
+    return {(3u << 16) | position, padded};
+  }
+
   friend auto operator<=>(const SorvoDecimalSortKey&, const SorvoDecimalSortKey&) = default;
 
  private:

@@ -40,8 +40,11 @@ struct Ranked {
   std::uint32_t rank;
   std::uint32_t row;
 
-  static Ranked of(const Decimal& value, std::uint32_t row) {
-    const SorvoDecimalSortKey key = SorvoDecimalSortKey::of(value);
+  static Ranked of(const Decimal& value, std::uint32_t row) { return of(SorvoDecimalSortKey::of(value), row); }
+  static Ranked ofCompact(const SorvoCellBits::CompactNumber& parts, std::uint32_t row) {
+    return of(SorvoDecimalSortKey::ofCompact(parts.negative, parts.mantissa, parts.exponent), row);
+  }
+  static Ranked of(const SorvoDecimalSortKey& key, std::uint32_t row) {
     return {static_cast<std::uint64_t>(key.digits >> 64), static_cast<std::uint64_t>(key.digits), key.rank, row};
   }
   friend bool operator<(const Ranked& a, const Ranked& b) {
@@ -212,10 +215,17 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
           }
         }
         if (!missing && cell.isNumber()) {
-          const Decimal value = *cell.numeric();
-          state.sum.add(value);
           if (state.ranked.empty()) state.ranked.reserve(rows.size() - i);
-          state.ranked.push_back(Ranked::of(value, r));
+          // Most numbers are inline: their parts are read from the cell's
+          // bytes, without building a decimal.
+          if (SorvoCellBits::CompactNumber parts; SorvoCellBits::inlineNumber(SorvoCellBits::of(cell), parts)) {
+            state.sum.addCompact(parts.negative, parts.mantissa, parts.exponent);
+            state.ranked.push_back(Ranked::ofCompact(parts, r));
+          } else {
+            const Decimal value = *cell.numeric();
+            state.sum.add(value);
+            state.ranked.push_back(Ranked::of(value, r));
+          }
         }
       }
       rowHashes[i - start] = SorvoKeys::finish(rowHash);

@@ -45,6 +45,23 @@ TEST(DecimalSortKeyTest, OrdersExactlyAsTheDecimals) {
   }
 }
 
+// Inline number cells give their key from the parts; it must be the key of
+// the decimal, at every digit count and power-of-ten boundary.
+TEST(DecimalSortKeyTest, KeyFromCompactPartsEqualsTheDecimalKey) {
+  std::vector<Decimal> values = sampleDecimals();
+  for (std::uint64_t p = 1, k = 0; k < 20; ++k, p *= 10)
+    for (const std::uint64_t m : {p - 1, p, p + 1})
+      for (const int exponent : {-128, -3, 0, 5, 127})
+        if (auto d = Decimal::fromParts(m % 2 == 0, m, exponent)) values.push_back(*d);
+  values.push_back(*Decimal::fromParts(false, UINT64_MAX, 0));
+  for (const Decimal& d : values) {
+    if (d.isNaN() || d.mantissa() > UINT64_MAX) continue;
+    SCOPED_TRACE(d.toString());
+    EXPECT_EQ(SorvoDecimalSortKey::ofCompact(d.isNegative(), static_cast<std::uint64_t>(d.mantissa()), d.exponent()),
+              SorvoDecimalSortKey::of(d));
+  }
+}
+
 // The radix order must equal the stable comparison sort, ties included:
 // lists drawn with many repeats, values equal but written differently, and
 // 38-digit values that differ only past the prefix the radix sort reads.
