@@ -171,9 +171,28 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   // Whole rows are compared in an index keyed by the hash of a few columns
   // that tell a sample of rows apart (see key_sample.h).
   std::vector<unsigned char> rowKey(width, 0);
-  for (const std::size_t c : SorvoKeySample::hashedKeys(
-           width, rows.size(), [&](std::size_t c, std::size_t r) { return hashOf(rows[r][c], states[c].texts); }))
+  std::vector<std::vector<std::uint64_t>> sampled(width);  // each column's hashes on the sample rows
+  for (const std::size_t c : SorvoKeySample::hashedKeys(width, rows.size(), [&](std::size_t c, std::size_t r) {
+         const std::size_t h = hashOf(rows[r][c], states[c].texts);
+         sampled[c].push_back(h);
+         return h;
+       }))
     rowKey[c] = 1;
+  // A column whose sample is mostly distinct (ids, prices, times) gets its
+  // index and values sized up front from the sample's share of distinct
+  // cells, so they are not grown and rehashed a dozen times on the way.
+  for (std::size_t c = 0; c < width; ++c) {
+    auto& hashes = sampled[c];
+    if (hashes.empty()) continue;
+    std::sort(hashes.begin(), hashes.end());
+    const auto distinctSampled = static_cast<std::size_t>(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
+    if (2 * distinctSampled <= hashes.size()) continue;
+    const std::size_t expected = std::min(rows.size(), distinctSampled * (rows.size() / hashes.size() + 1));
+    states[c].index.reserve(expected);
+    states[c].values.reserve(expected);
+    states[c].firstRows.reserve(expected);
+    std::vector<std::uint64_t>().swap(hashes);
+  }
   SorvoKeys::FirstIndex distinctRows;
   distinctRows.reserve(rows.size());
   std::int64_t distinct = 0;
