@@ -118,8 +118,11 @@ TEST(ProfileShortcuts, LargeTablesMatchThePlainRule) {
     const auto v = static_cast<std::int64_t>(draw % 3000);
     row.push_back(v % 11 == 0 ? SorvoCell::null() : SorvoCell::number(Decimal::fromInt(v)));
     row.push_back(SorvoCell::text("2024-" + std::to_string(draw % 900) + " with a long suffix"));
-    row.push_back(draw % 13 == 0 ? SorvoCell::boolean(draw % 2 == 0)
-                                 : SorvoCell::number(*Decimal::fromParts(false, draw % 100000, -2)));
+    // Negatives among them, and some too wide for an inline mantissa.
+    const SorvoUInt128 wide = static_cast<SorvoUInt128>(draw % 100000) * 1'000'000'000'000'000'000ull * 7 + 1;
+    row.push_back(draw % 13 == 0   ? SorvoCell::boolean(draw % 2 == 0)
+                  : draw % 17 == 0 ? SorvoCell::number(*Decimal::fromParts(draw % 2 == 0, wide, -5))
+                                   : SorvoCell::number(*Decimal::fromParts(draw % 5 == 0, draw % 100000, -2)));
     rows.push_back(std::move(row));
   }
   const SorvoTable table({"id", "word", "number", "stamp", "mixed"}, rows);
