@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 #include "cell_bits.h"
@@ -14,6 +15,7 @@
 #include "key_sample.h"
 #include "sorvo/error.h"
 #include "sorvo/text.h"
+#include "text_hash.h"
 #include "text_hash_memo.h"
 
 namespace {
@@ -99,6 +101,41 @@ class CountedBytes {
   std::array<SorvoCellBits::Bits, std::size_t{1} << kSlotBits> slots_{};
 };
 
+// The texts of a few heap text cells a column has already counted, found by
+// their exact bytes: a long text that recurs (a note, a comment) is stored
+// apart in every row, so its cell's bytes differ each time, yet the same
+// text bytes make an equal cell, which is neither new nor worth the
+// canonical hash. A column where texts hardly recur stops asking after a
+// while, so mostly distinct texts (time stamps) pay for nothing but that.
+class CountedTexts {
+ public:
+  bool active() const { return tries_ < kTrial || hits_ * 4 >= tries_; }
+  // The plain byte hash a later remember() of the same text takes.
+  static std::uint64_t key(std::string_view text) { return SorvoTextHash::hashBytes(text); }
+  bool contains(std::string_view text, std::uint64_t key) {
+    ++tries_;
+    const Entry& entry = entries_[key % kEntries];
+    const bool hit = entry.data != nullptr && entry.key == key && entry.size == text.size() &&
+                     std::memcmp(entry.data, text.data(), text.size()) == 0;
+    hits_ += hit;
+    return hit;
+  }
+  // REQUIRES: the cell holding `text` outlives this object.
+  void remember(std::string_view text, std::uint64_t key) { entries_[key % kEntries] = {text.data(), text.size(), key}; }
+
+ private:
+  static constexpr std::size_t kEntries = 64;
+  static constexpr std::uint64_t kTrial = 1024;  // tries before the hit rate counts
+  struct Entry {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::uint64_t key = 0;
+  };
+  std::array<Entry, kEntries> entries_{};
+  std::uint64_t tries_ = 0;
+  std::uint64_t hits_ = 0;
+};
+
 // What one column collects during the single pass over the rows.
 struct ColumnState {
   bool seen[4] = {false, false, false, false};
@@ -112,6 +149,7 @@ struct ColumnState {
   std::vector<Ranked> ranked;  // one per number, in row order until finished
   SorvoTextHashMemo texts;     // hashes of recurring texts that are not plain ASCII
   CountedBytes counted;        // bytes of some cells already counted
+  CountedTexts countedTexts;   // texts of some heap text cells already counted
 };
 
 // A cell's hash, through the column's memo for texts that are not plain
@@ -204,6 +242,11 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   constexpr std::size_t kBlock = 16;
   constexpr std::uint64_t kNoLookup = 0;  // a finished hash is never zero here, see below
   std::vector<std::uint64_t> hashes(kBlock * width);
+  // The CountedTexts key of each looked-up text that the column's memory of
+  // texts should learn; kNoTextKey for every other cell (a key that is
+  // really zero is just not learnt).
+  constexpr std::uint64_t kNoTextKey = 0;
+  std::vector<std::uint64_t> textKeys(kBlock * width);
   std::uint64_t rowHashes[kBlock];
   for (std::size_t start = 0; start < rows.size(); start += kBlock) {
     const std::size_t end = std::min(rows.size(), start + kBlock);
@@ -218,7 +261,15 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
         state.seen[static_cast<int>(cell.kind())] = true;
         cellHashes[c] = kNoLookup;
         const bool missing = cell.isMissing();
-        const bool known = !missing && state.counted.contains(SorvoCellBits::of(cell));
+        bool known = !missing && state.counted.contains(SorvoCellBits::of(cell));
+        textKeys[(i - start) * width + c] = kNoTextKey;
+        if (!known && !missing && cell.isText() && !SorvoCellBits::decided(SorvoCellBits::of(cell)) &&
+            state.countedTexts.active()) {
+          const std::string_view text = cell.textValue();
+          const std::uint64_t key = CountedTexts::key(text);
+          known = state.countedTexts.contains(text, key);
+          if (!known) textKeys[(i - start) * width + c] = key;
+        }
         if (!rowKey[c] && (missing || known)) {
           state.missing += missing;
         } else {
@@ -270,6 +321,8 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
           state.firstRows.push_back(r);
         }
         state.counted.remember(bits);
+        if (const std::uint64_t key = textKeys[(i - start) * width + c]; key != kNoTextKey)
+          state.countedTexts.remember(cell.textValue(), key);
       }
       if (distinctRows.findOrInsert(rowHashes[i - start], r, [&](std::uint32_t stored) {
             const SorvoRow& other = rows[stored];

@@ -103,7 +103,11 @@ std::string canonical(const SorvoCell& cell) {
 TEST(ProfileShortcuts, LargeTablesMatchThePlainRule) {
   const std::vector<std::string> pool = {"North", "South", "Z\xC3\xBCrich", "Zu\xCC\x88rich", "K", "\xE2\x84\xAA",
                                          "A longer note kept on the heap, fairly common",
-                                         "A longer note kept on the heap, fairly common ", "", " "};
+                                         "A longer note kept on the heap, fairly common ", "", " ",
+                                         // A long text in composed and decomposed form: equal cells
+                                         // with different bytes.
+                                         "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e, keep cool",
+                                         "Cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e, keep cool"};
   std::mt19937_64 random(9);
   const std::size_t rowCount = 12'000;
   std::vector<SorvoRow> rows;
