@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "sorvo/cell.h"
 
@@ -48,6 +49,25 @@ inline bool decided(const Bits& bits) noexcept {
     case SorvoCell::Kind::null: return false;
   }
   return false;
+}
+
+// The bytes of a heap text whose count is stored in the cell (any but a
+// huge one); false for every other cell. Reading them needs only the bits.
+inline bool heapText(const Bits& bits, std::string_view& out) noexcept {
+  if (static_cast<std::uint8_t>(bits.words[1] >> 56) != 0x4) return false;  // heap, kind text
+  const auto length = static_cast<std::uint32_t>(bits.words[1]);
+  if (length == UINT32_MAX) return false;
+  const char* pointer;
+  std::memcpy(&pointer, &bits.words[0], sizeof pointer);
+  out = {pointer, length};
+  return true;
+}
+
+// Whether both are heap texts with the same bytes (and so equal cells),
+// settled without the cells themselves.
+inline bool sameHeapText(const Bits& a, const Bits& b) noexcept {
+  std::string_view x, y;
+  return heapText(a, x) && heapText(b, y) && x == y;
 }
 
 // The parts of an inline number (a 64-bit mantissa, the exponent and the

@@ -124,7 +124,7 @@ class CountedTexts {
   void remember(std::string_view text, std::uint64_t key) { entries_[key % kEntries] = {text.data(), text.size(), key}; }
 
  private:
-  static constexpr std::size_t kEntries = 64;
+  static constexpr std::size_t kEntries = 256;
   static constexpr std::uint64_t kTrial = 1024;  // tries before the hit rate counts
   struct Entry {
     const char* data = nullptr;
@@ -315,6 +315,9 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
               const SorvoCellBits::Bits& value = state.values[stored];
               if (value == bits) return true;
               if (SorvoCellBits::decided(value) && SorvoCellBits::decided(bits)) return false;
+              // A repeated long text is found from the stored bits alone,
+              // without the cache misses of reaching its first row.
+              if (SorvoCellBits::sameHeapText(value, bits)) return true;
               return rows[state.firstRows[stored]][c] == cell;
             }).second) {
           state.values.push_back(bits);

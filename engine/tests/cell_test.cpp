@@ -197,6 +197,8 @@ TEST(CellTest, ByteShortcutsAgreeWithEquality) {
                            "fourteen bytes", "fifteen bytes!!", "A longer text stored on the heap", "1.5"})
     cells.push_back(SorvoCell::text(text));
   cells.push_back(SorvoCell::text("A longer text stored on the heap"));  // equal, stored apart
+  cells.push_back(SorvoCell::text("A longer caf\xC3\xA9 on the heap"));
+  cells.push_back(SorvoCell::text("A longer cafe\xCC\x81 on the heap"));  // equal, other bytes
   for (const char* number : {"1.5", "1.50", "15", "0", "-1.5", "123456789012345678901234567890", "1234567890123456789012345678.90"})
     cells.push_back(SorvoCell::number(*Decimal::parse(number)));
   cells.push_back(SorvoCell::boolean(true));
@@ -206,6 +208,12 @@ TEST(CellTest, ByteShortcutsAgreeWithEquality) {
   SorvoCell taken = std::move(movedFrom);
   cells.push_back(movedFrom);  // null, with the old payload left in place
   const std::vector<SorvoCell> copies = cells;
+  for (const SorvoCell& cell : cells) {
+    SorvoCellBits::CompactNumber parts;
+    if (!SorvoCellBits::inlineNumber(SorvoCellBits::of(cell), parts)) continue;
+    SCOPED_TRACE(cell.display());
+    EXPECT_EQ(Decimal::fromParts(parts.negative, parts.mantissa, parts.exponent), cell.numeric());
+  }
   for (std::size_t i = 0; i < cells.size(); ++i) {
     for (std::size_t j = 0; j < copies.size(); ++j) {
       const SorvoCell& a = cells[i];
@@ -219,6 +227,9 @@ TEST(CellTest, ByteShortcutsAgreeWithEquality) {
       const auto bitsA = SorvoCellBits::of(a), bitsB = SorvoCellBits::of(b);
       if (SorvoCellBits::decided(bitsA) && SorvoCellBits::decided(bitsB)) {
         EXPECT_EQ(bitsA == bitsB, equal);
+      }
+      if (SorvoCellBits::sameHeapText(bitsA, bitsB)) {
+        EXPECT_TRUE(equal);
       }
     }
   }
