@@ -1,6 +1,7 @@
 // The JSON source reader. Numbers never pass through a double: the pre-scan
-// checks every number token's text, the parser sees each number as 0, and
-// each number cell is parsed again from the token's text. simdjson's DOM validates the whole document (the members an
+// checks every number token's text and makes its cell from it, the parser
+// sees each number as 0, and each number cell is taken in document order.
+// simdjson's DOM validates the whole document (the members an
 // array key leaves out included) with nesting capped at 512, so `[[[[…`
 // fails like any other malformed document, and the walks below, bounded by
 // that cap, cannot exhaust the stack.
@@ -17,7 +18,6 @@
 
 #include "json_source_scan.h"
 #include "sorvo/error.h"
-#include "sorvo/strict_decimal.h"
 #include "sorvo/table.h"
 #include "sorvo/text.h"
 
@@ -79,8 +79,7 @@ class ColumnNames {
   std::vector<std::pair<std::string_view, std::uint32_t>> recent_;
 };
 
-SorvoCell cellOf(element value, std::string_view data, const std::vector<std::uint32_t>& numbers,
-                 std::size_t& numberIndex) {
+SorvoCell cellOf(element value, std::vector<SorvoCell>& numbers, std::size_t& numberIndex) {
   switch (value.type()) {
     case element_type::NULL_VALUE:
       return SorvoCell::null();
@@ -88,11 +87,8 @@ SorvoCell cellOf(element value, std::string_view data, const std::vector<std::ui
       return SorvoCell::boolean(value.get_bool().value_unsafe());
     case element_type::STRING:
       return SorvoCell::text(value.get_string().value_unsafe());
-    default: {  // a number: the pre-scan saw its text, in the same order
-      const std::string_view token = SorvoJSONSource::numberToken(data, numbers[numberIndex++]);
-      if (auto d = Decimal::parse(token)) return SorvoCell::number(*d);
-      return SorvoCell::number(SorvoRules::decimal(token));
-    }
+    default:  // a number: the pre-scan made its cell from its text, in the same order
+      return std::move(numbers[numberIndex++]);
   }
 }
 
@@ -127,14 +123,13 @@ bool isJSONNumber(std::string_view t) {
 // taken from its token's text), so each token is written over with "0" and
 // spaces. In a well-formed document the tokens are exactly its numbers; a
 // token outside the JSON grammar means the document is malformed.
-simdjson::padded_string withNumbersBlanked(std::string_view data, const std::vector<std::uint32_t>& numbers) {
+simdjson::padded_string withNumbersBlanked(std::string_view data, const SorvoJSONSource::Numbers& numbers) {
   simdjson::padded_string document(data);
   char* bytes = document.data();
-  for (const std::uint32_t offset : numbers) {
-    const std::string_view token = SorvoJSONSource::numberToken(data, offset);
-    if (!isJSONNumber(token)) notFlatRecords();
-    bytes[offset] = '0';
-    std::memset(bytes + offset + 1, ' ', token.size() - 1);
+  for (const auto& token : numbers.tokens) {
+    if (!isJSONNumber(data.substr(token.offset, token.length))) notFlatRecords();
+    bytes[token.offset] = '0';
+    std::memset(bytes + token.offset + 1, ' ', token.length - 1);
   }
   return document;
 }
@@ -143,7 +138,7 @@ simdjson::padded_string withNumbersBlanked(std::string_view data, const std::vec
 
 SorvoTable SorvoTable::json(std::string_view data, std::string_view arrayKey) {
   if (data.size() > byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
-  const std::vector<std::uint32_t> numbers = SorvoJSONSource::prescanNumbers(data);
+  SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(data);
   const simdjson::padded_string document = withNumbersBlanked(data, numbers);
 
   simdjson::dom::parser parser;
@@ -227,7 +222,7 @@ SorvoTable SorvoTable::json(std::string_view data, std::string_view arrayKey) {
     const object fields = record.get_object().value_unsafe();
     for (auto field : fields) {
       // A repeated member name: the later value wins.
-      row[columnOf[memberIDs[member++]]] = cellOf(field.value, data, numbers, numberIndex);
+      row[columnOf[memberIDs[member++]]] = cellOf(field.value, numbers.cells, numberIndex);
     }
     rows.push_back(std::move(row));
   }

@@ -1,6 +1,7 @@
 #include "json_source_scan.h"
 
 #include <array>
+#include <cstring>
 
 #include "sorvo/strict_decimal.h"
 
@@ -13,21 +14,31 @@ constexpr std::array<bool, 256> kEndsToken = [] {
   return t;
 }();
 
-constexpr std::array<bool, 256> kEndsStringRun = [] {
-  std::array<bool, 256> t{};
-  t['"'] = t['\\'] = true;
-  return t;
-}();
-
 std::size_t tokenEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   while (p < n && !kEndsToken[s[p]]) ++p;
   return p;
 }
 
+// The first position from `p` holding '"' or '\\', or `n`. Eight bytes at a
+// time: strings are most of a document's bytes.
+std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (; p + 8 <= n; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s + p, 8);
+    const std::uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+    // A zero byte in either marks a match; the lowest flagged byte is exact.
+    const std::uint64_t found = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHighs;
+    if (found) return p + static_cast<std::size_t>(__builtin_ctzll(found) / 8);
+  }
+  while (p < n && s[p] != '"' && s[p] != '\\') ++p;
+  return p;
+}
+
 }  // namespace
 
-std::vector<std::uint32_t> prescanNumbers(std::string_view data) {
-  std::vector<std::uint32_t> offsets;
+Numbers prescanNumbers(std::string_view data) {
+  Numbers numbers;
   const auto* s = reinterpret_cast<const unsigned char*>(data.data());
   const std::size_t n = data.size();
   std::size_t p = 0;
@@ -36,7 +47,7 @@ std::vector<std::uint32_t> prescanNumbers(std::string_view data) {
     if (c == '"') {
       ++p;
       while (p < n) {
-        while (p < n && !kEndsStringRun[s[p]]) ++p;
+        p = stringRunEnd(s, n, p);
         if (p >= n) break;
         if (s[p] == '\\') {
           p += 2;
@@ -47,19 +58,14 @@ std::vector<std::uint32_t> prescanNumbers(std::string_view data) {
       }
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       const std::size_t end = tokenEnd(s, n, p);
-      SorvoRules::decimal(data.substr(p, end - p));
-      offsets.push_back(static_cast<std::uint32_t>(p));
+      numbers.cells.push_back(SorvoCell::number(SorvoRules::decimal(data.substr(p, end - p))));
+      numbers.tokens.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(end - p)});
       p = end;
     } else {
       ++p;
     }
   }
-  return offsets;
-}
-
-std::string_view numberToken(std::string_view data, std::uint32_t offset) {
-  const auto* s = reinterpret_cast<const unsigned char*>(data.data());
-  return data.substr(offset, tokenEnd(s, data.size(), offset) - offset);
+  return numbers;
 }
 
 }  // namespace SorvoJSONSource

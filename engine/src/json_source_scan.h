@@ -4,16 +4,25 @@
 #include <string_view>
 #include <vector>
 
+#include "sorvo/cell.h"
+
 namespace SorvoJSONSource {
+
+// The number tokens of a document in document order: where each starts and
+// how long it is, and the number cell its exact text makes.
+struct Numbers {
+  struct Token {
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+  std::vector<Token> tokens;
+  std::vector<SorvoCell> cells;  // one per token
+};
 
 // One pass over the raw bytes, outside strings: every number token (from "-"
 // or a digit up to a tab, LF, CR, space, ",", "]", "}" or the end) must pass
-// SorvoRules::decimal, whose SorvoError ends the read unchanged. Returns the
-// byte offset of each token in document order, so decoding can take every
-// number from its exact text.
-std::vector<std::uint32_t> prescanNumbers(std::string_view data);
-
-// The token starting at `offset`, as the pre-scan delimited it.
-std::string_view numberToken(std::string_view data, std::uint32_t offset);
+// SorvoRules::decimal, whose SorvoError ends the read unchanged; its value
+// is the token's cell, so decoding takes every number from its exact text.
+Numbers prescanNumbers(std::string_view data);
 
 }  // namespace SorvoJSONSource

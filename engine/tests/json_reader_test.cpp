@@ -131,6 +131,22 @@ TEST(JsonReaderTest, NumberPreScanRunsFirstAndOnlyOutsideStrings) {
   }
 }
 
+// The pre-scan skips strings several bytes at a time: an escaped quote or
+// backslash at any place within those bytes must neither end the string
+// early (its digits would become numbers) nor hide the number after it.
+TEST(JsonReaderTest, EscapesAtEveryOffsetKeepStringsAndNumbersApart) {
+  std::string document = "[";
+  std::vector<std::vector<std::string>> expected;
+  for (std::size_t before = 0; before < 18; ++before) {
+    const std::string lead(before, 'x'), tail(before % 5, 'y');
+    if (before > 0) document += ",";
+    document += R"({"s":")" + lead + R"(\"12\\)" + tail + R"(\\", "n":-)" + std::to_string(before) + ".5}";
+    expected.push_back({"number:-" + std::to_string(before) + ".5", "text:" + lead + "\"12\\" + tail + "\\"});
+  }
+  document += "]";
+  EXPECT_EQ(described(SorvoTable::json(document, "")), expected);
+}
+
 TEST(JsonReaderTest, EachFailureHasItsMessage) {
   struct Case {
     std::string_view document;
