@@ -12,6 +12,7 @@
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
 #include "sorvo/text.h"
+#include "sqlite_real.h"
 
 namespace SorvoConnectors {
 namespace {
@@ -123,6 +124,8 @@ SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted) {
     case SQLITE_INTEGER:
       return SorvoCell::number(Decimal::fromInt(sqlite3_column_int64(stmt, column)));
     case SQLITE_FLOAT: {
+      if (const auto value = SorvoSQLiteReal::shortDecimal(sqlite3_column_double(stmt, column)))
+        return SorvoCell::number(*value);
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
       if (text == nullptr) throw SorvoError(kUnreadableNumber);
       return SorvoCell::number(SorvoRules::decimal(text));

@@ -2,11 +2,15 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -15,6 +19,7 @@
 #include "sorvo/connectors.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
+#include "sqlite_real.h"
 #include "support/connector_temp_folder.h"
 
 namespace {
@@ -314,3 +319,48 @@ TEST_F(SqliteConnectorTest, ReadingLeavesTheDatabaseFileUnchanged) {
 }
 
 }  // namespace
+
+// Reals read without SQLite's text must read exactly as that text does: the
+// shortcut is checked against SQLite's own conversion of each value, on
+// prices, rates, values near the range edges and arbitrary bit patterns.
+TEST(SqliteRealTest, ShortDecimalEqualsSQLitesText) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT ?1", -1, &stmt, nullptr), SQLITE_OK);
+  const auto viaText = [&](double value) {
+    sqlite3_reset(stmt);
+    sqlite3_bind_double(stmt, 1, value);
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    return SorvoRules::decimal(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  };
+  std::vector<double> values = {1e-4, 9.999999999999999e-5, 1e15, 999999999999999.0, 999999999999999.9, 0.1, 0.3,
+                                1.0 / 3.0, 2.0 / 3.0, 123456789012345.6, 12345678901234.56, 0.000123456789012345,
+                                5e-324, 1e300, 0.0, -0.0};
+  std::mt19937_64 random(21);
+  for (int i = 0; i < 200'000; ++i) {
+    const int places = static_cast<int>(random() % 9);
+    const double cents = static_cast<double>(random() % 100'000'000'000ull) / std::pow(10.0, places);
+    values.push_back(random() % 2 ? cents : -cents);
+    std::uint64_t bits = random();
+    double arbitrary;
+    std::memcpy(&arbitrary, &bits, sizeof arbitrary);
+    if (std::isfinite(arbitrary)) values.push_back(arbitrary);
+    values.push_back(std::ldexp(static_cast<double>(random() % (1ull << 53)), static_cast<int>(random() % 80) - 70));
+  }
+  std::size_t shortened = 0;
+  for (const double value : values) {
+    const auto fast = SorvoSQLiteReal::shortDecimal(value);
+    if (!fast) continue;
+    ++shortened;
+    const Decimal expected = viaText(value);
+    if (*fast != expected) {
+      ADD_FAILURE() << std::setprecision(17) << value << " gives " << fast->toString() << ", SQLite's text "
+                    << expected.toString();
+      break;
+    }
+  }
+  EXPECT_GT(shortened, values.size() / 4);  // the shortcut is really taken
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
