@@ -162,6 +162,11 @@ class SorvoModel : public QObject {
   void setDraftValue(std::optional<SorvoPipeline> value);
   void setPreviewValue(std::shared_ptr<const SorvoPreview> value);
   void setProposalValue(std::shared_ptr<const SorvoProposal> value, std::vector<SorvoRule> rules);
+  // Opens `pipeline` (or nothing) as the draft, with no preview or proposal.
+  void openDraft(std::optional<SorvoPipeline> pipeline);
+  // Saves the library with `pipeline` first and opens it as the draft; false
+  // when persist() refused, leaving the draft as it was.
+  bool addAndOpen(SorvoPipeline pipeline);
   void foldPendingOutcomes(SorvoLibrary& library) const;
 
   void finishPreview(std::uint64_t generation, const SorvoPipeline& captured,

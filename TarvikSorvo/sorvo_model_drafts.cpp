@@ -108,16 +108,24 @@ bool SorvoModel::saveDraft() {
   return true;
 }
 
-void SorvoModel::create() {
-  if (readOnly_ || working_ || aiWorking_) return;
-  if (draft_ && !saveDraft()) return;
-  SorvoPipeline pipeline("Untitled pipeline", newFileSource(), "");
-  SorvoLibrary next = library_;
-  next.pipelines.insert(next.pipelines.begin(), pipeline);
-  if (!persist(std::move(next))) return;
+void SorvoModel::openDraft(std::optional<SorvoPipeline> pipeline) {
   setDraftValue(std::move(pipeline));
   setPreviewValue(nullptr);
   setProposalValue(nullptr, {});
+}
+
+bool SorvoModel::addAndOpen(SorvoPipeline pipeline) {
+  SorvoLibrary next = library_;
+  next.pipelines.insert(next.pipelines.begin(), pipeline);
+  if (!persist(std::move(next))) return false;
+  openDraft(std::move(pipeline));
+  return true;
+}
+
+void SorvoModel::create() {
+  if (readOnly_ || working_ || aiWorking_) return;
+  if (draft_ && !saveDraft()) return;
+  if (!addAndOpen(SorvoPipeline("Untitled pipeline", newFileSource(), ""))) return;
   setNotice(QString());
 }
 
@@ -128,9 +136,7 @@ void SorvoModel::select(std::optional<SorvoUUID> id) {
   if (id) {
     if (const SorvoPipeline* found = findPipeline(library_, *id)) chosen = *found;
   }
-  setDraftValue(std::move(chosen));
-  setPreviewValue(nullptr);
-  setProposalValue(nullptr, {});
+  openDraft(std::move(chosen));
   setNotice(QString());
 }
 
@@ -181,12 +187,7 @@ void SorvoModel::example() {
       exampleRule(SorvoOperation::aggregate, "amount", {}, "sales", {"region"}, SorvoAggregate::sum),
   };
   if (draft_ && !saveDraft()) return;
-  SorvoLibrary next = library_;
-  next.pipelines.insert(next.pipelines.begin(), pipeline);
-  if (!persist(std::move(next))) return;
-  setDraftValue(std::move(pipeline));
-  setPreviewValue(nullptr);
-  setProposalValue(nullptr, {});
+  if (!addAndOpen(std::move(pipeline))) return;
   setNotice(QStringLiteral("Example data only. Preview it to inspect the result."));
 }
 

@@ -12,10 +12,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "accent_tint.h"
 #include "tarvik/info_dictionary.h"
 #include "tarvik_ui/appearance.h"
 #include "tarvik_ui/appearance_picker.h"
+#include "tarvik_ui/control_accent_tint.h"
 #include "tarvik_ui/launch_at_login.h"
 #include "tarvik_ui/support_settings_footer.h"
 #include "tarvik_ui/tarvik_signals.h"
@@ -90,7 +90,7 @@ SorvoSettings::SorvoSettings(SorvoSettingsTab tab, AppUpdates* updates, bool upd
   });
 
   tarvikWindowCanvas(this);
-  sorvoControlAccentTint(this);
+  tarvikControlAccentTint(this);
 }
 
 SorvoSettings::~SorvoSettings() { defaults_.removeObserver(observer_); }

@@ -22,9 +22,7 @@ TEST_F(DelegateTest, UpdaterSeesBusyUntilAModelIsAttached) {
   delegate.setModel(model.get());
   EXPECT_FALSE(delegate.updates().hostIsBusy());
   model->create();
-  SorvoPipeline d = *model->draft();
-  d.name = "edited";
-  model->setDraft(d);
+  editDraft(*model, [&](SorvoPipeline& d) { d.name = "edited"; });
   EXPECT_TRUE(delegate.updates().hostIsBusy());
   model.reset();  // the delegate holds the model weakly
   EXPECT_TRUE(delegate.updates().hostIsBusy());
@@ -46,9 +44,7 @@ class QuitControllerTest : public ModelFixture {
   std::unique_ptr<SorvoModel> unsavableDraft() {
     auto model = makeModel();
     model->create();
-    SorvoPipeline d = *model->draft();
-    d.name = "changed";
-    model->setDraft(d);
+    editDraft(*model, [&](SorvoPipeline& d) { d.name = "changed"; });
     breakSaves();
     return model;
   }

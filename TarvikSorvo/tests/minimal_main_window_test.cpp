@@ -82,9 +82,7 @@ TEST_F(MainWindowTest, ClickingAPipelineOpensItAfterSavingTheOpenDraft) {
   seed({a, b});
   auto model = makeModel();
   model->select(b.id);
-  SorvoPipeline edited = *model->draft();
-  edited.name = "second, renamed";
-  model->setDraft(edited);
+  editDraft(*model, [&](SorvoPipeline& edited) { edited.name = "second, renamed"; });
   SorvoMinimalMainWindow window(*model);
   window.show();
   auto* list = window.findChild<QListWidget*>("pipelineList");

@@ -37,9 +37,7 @@ TEST_F(ModelDraftTest, SavingTrimsAndCutsTheName) {
   model->create();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SorvoPipeline draft = *model->draft();
-    draft.name = c.name;
-    model->setDraft(draft);
+    editDraft(*model, [&](SorvoPipeline& draft) { draft.name = c.name; });
     ASSERT_TRUE(model->saveDraft());
     EXPECT_EQ(model->draft()->name, c.saved);
     EXPECT_EQ(model->library().pipelines.at(0).name, c.saved);
@@ -78,10 +76,10 @@ TEST_F(ModelDraftTest, SavingSetsTheNextRunOnlyForValidatedScheduledPipelines) {
     seed({saved});
     auto model = makeModel();
     model->select(saved.id);
-    SorvoPipeline draft = *model->draft();
-    draft.schedule = c.draftSchedule;
-    draft.nextRun = c.draftNextRun;
-    model->setDraft(draft);
+    editDraft(*model, [&](SorvoPipeline& draft) {
+      draft.schedule = c.draftSchedule;
+      draft.nextRun = c.draftNextRun;
+    });
     ASSERT_TRUE(model->saveDraft());
     EXPECT_EQ(model->draft()->nextRun, c.expected);
     EXPECT_EQ(model->library().pipelines.at(0).nextRun, c.expected);
@@ -94,9 +92,7 @@ TEST_F(ModelDraftTest, SavingTakesTheSavedHistoryAndInsertsNewPipelinesOnTop) {
   seed({older});
   auto model = makeModel();
   model->select(older.id);
-  SorvoPipeline draft = *model->draft();
-  draft.history.clear();
-  model->setDraft(draft);
+  editDraft(*model, [&](SorvoPipeline& draft) { draft.history.clear(); });
   ASSERT_TRUE(model->saveDraft());
   EXPECT_EQ(model->draft()->history.size(), 1u);
   model->create();
@@ -111,9 +107,7 @@ TEST_F(ModelDraftTest, FailedSaveKeepsTheDraftAndBlocksSwitching) {
   seed({a, b});
   auto model = makeModel();
   model->select(a.id);
-  SorvoPipeline draft = *model->draft();
-  draft.name = "a2";
-  model->setDraft(draft);
+  editDraft(*model, [&](SorvoPipeline& draft) { draft.name = "a2"; });
   breakSaves();
 
   struct Step {
@@ -181,12 +175,12 @@ TEST_F(ModelDraftTest, ChoosingASourceKindResetsTheSourceButNotForTheSameKind) {
   const std::string credential = model->draft()->source.credentialID;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(SorvoModelNames::raw(c.kind)));
-    SorvoPipeline draft = *model->draft();
-    draft.source.location = "/somewhere";
-    draft.source.table = "t";
-    draft.source.arrayKey = "items";
-    draft.source.format = SorvoFormat::tsv;
-    model->setDraft(draft);
+    editDraft(*model, [&](SorvoPipeline& draft) {
+      draft.source.location = "/somewhere";
+      draft.source.table = "t";
+      draft.source.arrayKey = "items";
+      draft.source.format = SorvoFormat::tsv;
+    });
     model->chooseSourceKind(c.kind);
     const SorvoSource& source = model->draft()->source;
     EXPECT_EQ(source.kind, c.kind);
@@ -194,9 +188,7 @@ TEST_F(ModelDraftTest, ChoosingASourceKindResetsTheSourceButNotForTheSameKind) {
     EXPECT_TRUE(source.location.empty() && source.table.empty() && source.arrayKey.empty());
     EXPECT_EQ(source.credentialID, credential);
   }
-  SorvoPipeline draft = *model->draft();
-  draft.source.location = "/kept";
-  model->setDraft(draft);
+  editDraft(*model, [&](SorvoPipeline& draft) { draft.source.location = "/kept"; });
   model->chooseSourceKind(SorvoSourceKind::file);
   EXPECT_EQ(model->draft()->source.location, "/kept");
 }
@@ -299,9 +291,7 @@ TEST_F(ModelSQLiteTest, ListingIsDroppedWhenTheSourceChangedMeanwhile) {
   model->create();
   model->chooseSourceKind(SorvoSourceKind::sqlite);
   model->applyPickedFile(QString::fromStdString(path));
-  SorvoPipeline draft = *model->draft();
-  draft.source.table = "typed by hand";
-  model->setDraft(draft);
+  editDraft(*model, [&](SorvoPipeline& draft) { draft.source.table = "typed by hand"; });
   release = true;
   ASSERT_TRUE(waitFor([&] { return listed.load(); }));
   waitFor([] { return false; }, 100);  // the queued result is handled
@@ -314,9 +304,7 @@ TEST_F(ModelSQLiteTest, ListingErrorBecomesTheFailureAndKeepsTheTable) {
   auto model = makeModel();
   model->create();
   model->chooseSourceKind(SorvoSourceKind::sqlite);
-  SorvoPipeline draft = *model->draft();
-  draft.source.table = "before";
-  model->setDraft(draft);
+  editDraft(*model, [&](SorvoPipeline& draft) { draft.source.table = "before"; });
   model->applyPickedFile(QString::fromStdString(notDatabase.string()));
   ASSERT_TRUE(waitFor([&] { return !model->failure().isEmpty(); }));
   EXPECT_EQ(model->draft()->source.table, "before");

@@ -150,9 +150,7 @@ TEST_F(ModelRunsTest, SavingDuringARunWritesNothingUnlessTheDefinitionChanged) {
   EXPECT_TRUE(model->saveDraft());
   EXPECT_EQ(SorvoFiles::read(SorvoStore(root()).libraryPath()), before);
 
-  SorvoPipeline d = *model->draft();
-  d.rules.push_back(SorvoRule::make(SorvoOperation::trim, "city"));
-  model->setDraft(d);
+  editDraft(*model, [&](SorvoPipeline& d) { d.rules.push_back(SorvoRule::make(SorvoOperation::trim, "city")); });
   EXPECT_FALSE(model->saveDraft());
   EXPECT_EQ(model->failure(), "Wait for this run to finish before saving changes.");
   model->validate();  // no preview while the draft's own run is in flight
@@ -169,9 +167,7 @@ TEST_F(ModelRunsTest, DraftScheduleChangedDuringTheRunSurvivesItsEnd) {
   auto model = makeModel();
   model->select(p.id);
   model->start(p.id);
-  SorvoPipeline d = *model->draft();
-  d.schedule = SorvoSchedule::daily(7, 30);
-  model->setDraft(d);
+  editDraft(*model, [&](SorvoPipeline& d) { d.schedule = SorvoSchedule::daily(7, 30); });
   server.open();
   ASSERT_TRUE(waitFor([&] { return idle(*model); }));
   EXPECT_EQ(model->draft()->schedule, SorvoSchedule::daily(7, 30));
@@ -224,9 +220,7 @@ TEST_F(ModelRunsTest, ShutdownCancelsWorkRefusesNewWorkAndSavesTheDraft) {
   model->select(api.id);
   model->start(api.id);
   ASSERT_TRUE(waitFor([&] { return server.requests() == 1; }));
-  SorvoPipeline d = *model->draft();
-  d.name = "renamed before quitting";
-  model->setDraft(d);
+  editDraft(*model, [&](SorvoPipeline& d) { d.name = "renamed before quitting"; });
 
   QSignalSpy finished(model.get(), &SorvoModel::shutdownFinished);
   model->shutdown();
@@ -251,9 +245,7 @@ TEST_F(ModelRunsTest, ShutdownCancelsWorkRefusesNewWorkAndSavesTheDraft) {
 TEST_F(ModelRunsTest, ShutdownReportsADraftThatCouldNotBeSaved) {
   auto model = makeModel();
   model->create();
-  SorvoPipeline d = *model->draft();
-  d.name = "unsaved";
-  model->setDraft(d);
+  editDraft(*model, [&](SorvoPipeline& d) { d.name = "unsaved"; });
   breakSaves();
   QSignalSpy finished(model.get(), &SorvoModel::shutdownFinished);
   model->shutdown();

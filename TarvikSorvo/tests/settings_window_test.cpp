@@ -121,9 +121,7 @@ TEST_F(SettingsWindowTest, BuiltWithTheModelsUpdateBusyOfItsFirstShowing) {
   seed({p});
   auto model = makeModel();
   model->select(p.id);
-  SorvoPipeline edited = *model->draft();
-  edited.name = "orders, renamed";
-  model->setDraft(edited);
+  editDraft(*model, [&](SorvoPipeline& edited) { edited.name = "orders, renamed"; });
   ASSERT_TRUE(model->updateBusy());
   SorvoMinimalMainWindow window(*model);
   window.openSettings();

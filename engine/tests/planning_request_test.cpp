@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -18,12 +17,14 @@
 #include "sorvo/planning_prompt.h"
 #include "sorvo/rules.h"
 #include "support/ai_http_server.h"
+#include "support/ai_error_text.h"
 #include "support/ai_test_folder.h"
 #include "support/rules_table_text.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using ai_test::errorOf;
 using rules_test::N;
 using rules_test::T;
 
@@ -37,17 +38,6 @@ constexpr const char* kCLIFailed =
     "The CLI could not complete the request. Check that it is installed and signed in, then try again.";
 
 constexpr const char* kProposal = R"({"explanation":"Keep the city.","rules":[{"operation":"select","columns":["city"]}]})";
-
-std::string outcome(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const SorvoError& e) {
-    return e.what();
-  } catch (const SorvoCancelled&) {
-    return "cancelled";
-  }
-  return "";
-}
 
 SorvoTable previewTable() { return SorvoTable({"city", "amount"}, {{T("Oslo"), N("2")}, {T("Bergen"), N("3")}}); }
 
@@ -176,8 +166,8 @@ TEST_F(PlanningRequestTest, PromptLimitsFailBeforeAnythingIsContacted) {
   for (const auto provider : SorvoProviderNames::allCases) {
     SCOPED_TRACE(std::string(SorvoProviderNames::raw(provider)));
     for (const std::string& instruction : {std::string(" \n "), std::string(8'001, 'x')}) {
-      EXPECT_EQ(outcome([&] { propose(provider, "", tool, instruction, server.endpoint()); }), kInstruction);
-      EXPECT_EQ(outcome([&] { propose(provider, "m", tool, instruction, server.endpoint()); }), kInstruction);
+      EXPECT_EQ(errorOf([&] { propose(provider, "", tool, instruction, server.endpoint()); }), kInstruction);
+      EXPECT_EQ(errorOf([&] { propose(provider, "m", tool, instruction, server.endpoint()); }), kInstruction);
     }
   }
   EXPECT_FALSE(std::filesystem::exists(marker));
@@ -185,8 +175,8 @@ TEST_F(PlanningRequestTest, PromptLimitsFailBeforeAnythingIsContacted) {
 }
 
 TEST_F(PlanningRequestTest, LMStudioNeedsAModelBeforeTheEndpointIsLookedAt) {
-  EXPECT_EQ(outcome([&] { propose(SorvoProvider::lmStudio, "", "", "Keep", "https://example.com"); }), kNoModel);
-  EXPECT_EQ(outcome([&] { propose(SorvoProvider::lmStudio, " ", "", "Keep", "https://example.com"); }),
+  EXPECT_EQ(errorOf([&] { propose(SorvoProvider::lmStudio, "", "", "Keep", "https://example.com"); }), kNoModel);
+  EXPECT_EQ(errorOf([&] { propose(SorvoProvider::lmStudio, " ", "", "Keep", "https://example.com"); }),
             "LM Studio must use a local address such as http://127.0.0.1:1234.");
 }
 
@@ -230,7 +220,7 @@ TEST_F(PlanningRequestTest, MissingOrUnusableToolsNameTheProvider) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome([&] { propose(c.provider, "", c.override); }), c.message);
+    EXPECT_EQ(errorOf([&] { propose(c.provider, "", c.override); }), c.message);
   }
   EXPECT_FALSE(std::filesystem::exists(folder.root() / "codex.args"));
   EXPECT_FALSE(std::filesystem::exists(folder.root() / "claude.args"));
@@ -239,10 +229,10 @@ TEST_F(PlanningRequestTest, MissingOrUnusableToolsNameTheProvider) {
   std::filesystem::remove(folder.root() / "bin" / "claude");
   // Nothing on PATH or in ~/.local/bin; /usr/local/bin is outside the test's reach.
   if (!SorvoAI::executable("codex")) {
-    EXPECT_EQ(outcome([&] { propose(SorvoProvider::codex, ""); }), kCodexMissing);
+    EXPECT_EQ(errorOf([&] { propose(SorvoProvider::codex, ""); }), kCodexMissing);
   }
   if (!SorvoAI::executable("claude")) {
-    EXPECT_EQ(outcome([&] { propose(SorvoProvider::claude, ""); }), kClaudeMissing);
+    EXPECT_EQ(errorOf([&] { propose(SorvoProvider::claude, ""); }), kClaudeMissing);
   }
 }
 
@@ -305,7 +295,7 @@ TEST_F(PlanningRequestTest, DryRunFailureRefusesTheProposal) {
     engineMessage = e.what();
   }
   ASSERT_FALSE(engineMessage.empty());
-  EXPECT_EQ(outcome([&] { propose(SorvoProvider::claude, ""); }), engineMessage);
+  EXPECT_EQ(errorOf([&] { propose(SorvoProvider::claude, ""); }), engineMessage);
 
   recordingTool(folder, "claude", R"({"type":"result","result":"{\"explanation\":\"Nothing to do.\",\"rules\":[]}"})");
   EXPECT_TRUE(propose(SorvoProvider::claude, "").rules().empty());
@@ -325,7 +315,7 @@ TEST_F(PlanningRequestTest, ToolAndParserErrorsPassThrough) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     folder.script("claude", "cat >/dev/null\n" + c.body, "bin");
-    EXPECT_EQ(outcome([&] { propose(SorvoProvider::claude, ""); }), c.message);
+    EXPECT_EQ(errorOf([&] { propose(SorvoProvider::claude, ""); }), c.message);
   }
 }
 
@@ -334,7 +324,7 @@ TEST_F(PlanningRequestTest, CancellationReachesTheRunningTool) {
   folder.script("codex", "cat >/dev/null\ntouch '" + marker.string() + "'\nexec sleep 30", "bin");
   std::stop_source stop;
   auto result = std::async(std::launch::async, [&] {
-    return outcome([&] { propose(SorvoProvider::codex, "", "", "Keep", "", stop.get_token()); });
+    return errorOf([&] { propose(SorvoProvider::codex, "", "", "Keep", "", stop.get_token()); });
   });
   for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(10ms);
   stop.request_stop();

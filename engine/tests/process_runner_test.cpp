@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <functional>
 #include <future>
 #include <set>
 #include <sstream>
@@ -18,29 +17,20 @@
 #include <unistd.h>
 
 #include "sorvo/error.h"
+#include "support/ai_error_text.h"
 #include "support/ai_test_folder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using ai_test::errorOf;
 
 constexpr const char* kSpawnFailed = "Could not start the selected CLI. Check its executable path.";
 constexpr const char* kTimedOut = "The provider took too long. Try a smaller request or a faster model.";
 constexpr const char* kTooLarge = "The provider response exceeded the size limit.";
 constexpr const char* kFailed =
     "The CLI could not complete the request. Check that it is installed and signed in, then try again.";
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const SorvoError& e) {
-    return e.what();
-  } catch (const SorvoCancelled&) {
-    return "cancelled";
-  }
-  return "no error";
-}
 
 // Waits until `path` exists and is not empty, or about five seconds passed.
 bool waitForFile(const std::filesystem::path& path) {

@@ -86,6 +86,14 @@ class ModelFixture : public testing::Test {
 
   static bool waitFor(const std::function<bool()>& done, int ms = 10000) { return appWaitFor(done, ms); }
 
+  // Edits the open draft as the window does: a changed copy handed to
+  // setDraft. `model` must have a draft.
+  static void editDraft(SorvoModel& model, const std::function<void(SorvoPipeline&)>& change) {
+    SorvoPipeline draft = *model.draft();
+    change(draft);
+    model.setDraft(draft);
+  }
+
   std::filesystem::path writeFile(const std::string& name, const std::string& bytes) {
     const auto path = scratch(name);
     SorvoFiles::writeAtomically(path, bytes, 0644);

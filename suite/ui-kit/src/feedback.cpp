@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "tarvik_ui/app_theme.h"
+#include "tarvik_ui/control_accent_tint.h"
 #include "tarvik_ui/tarvik_signals.h"
 #include "tarvik_ui/window_chrome.h"
 
@@ -37,34 +36,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent, qreal scale = 1.0) {
 }
 
 void secondary(QWidget* widget) { widget->setForegroundRole(QPalette::PlaceholderText); }
-
-// Keeps a widget's highlight on the control accent of the current
-// appearance. A palette set once would keep the value of the appearance the
-// widget was made in, so the tint is set again whenever the palette changes
-// (the application's palette is swapped when the appearance changes).
-class ControlAccentTint : public QObject {
- public:
-  explicit ControlAccentTint(QWidget* widget) : QObject(widget), widget_(widget) {
-    widget->installEventFilter(this);
-    tint();
-  }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == widget_ && event->type() == QEvent::PaletteChange) tint();
-    return false;
-  }
-
- private:
-  void tint() {
-    const QColor accent = AppTheme::controlAccent().current();
-    if (widget_->palette().color(QPalette::Highlight) == accent) return;  // also ends the nested change
-    QPalette palette = widget_->palette();
-    palette.setColor(QPalette::Highlight, accent);
-    widget_->setPalette(palette);
-  }
-
-  QWidget* widget_;
-};
 
 }  // namespace
 
@@ -199,7 +170,7 @@ BetaSupportView::BetaSupportView(const QString& appName, TarvikSignals& front, Q
   stack->addStretch(1);
 
   // The control accent tints the checked segment and the default button.
-  new ControlAccentTint(this);
+  tarvikControlAccentTint(this);
 
   connect(feedbackType_, &QAbstractButton::clicked, this, [this] { front_.setFeedbackIsBug(false); });
   connect(bugType_, &QAbstractButton::clicked, this, [this] { front_.setFeedbackIsBug(true); });

@@ -1,4 +1,4 @@
-#include "accent_tint.h"
+#include "tarvik_ui/control_accent_tint.h"
 
 #include <QEvent>
 #include <QPalette>
@@ -39,8 +39,8 @@ class ControlAccentTint : public QObject {
 
 }  // namespace
 
-void sorvoControlAccentTint(QWidget* widget) {
-  constexpr char kTinted[] = "sorvoControlAccentTint";
+void tarvikControlAccentTint(QWidget* widget) {
+  constexpr char kTinted[] = "tarvikControlAccentTint";
   if (!widget || widget->property(kTinted).toBool()) return;
   widget->setProperty(kTinted, true);
   new ControlAccentTint(widget);
