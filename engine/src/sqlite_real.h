@@ -4,9 +4,12 @@
 // ("%!.15g"), which the connector then reads as a decimal. Most stored
 // reals are the nearest double to a decimal of at most 15 significant
 // digits (a price, a rate), and every such double rounds back to exactly
-// that decimal: the rounding lands some ten orders of magnitude away from
-// a tie, so the text conversion cannot go the other way. Such a value's
-// decimal is found here directly, without formatting and parsing text.
+// that decimal: it lies within half a unit of its last bit (about 1.1e-16
+// of its value) of the decimal, while the nearest rounding tie is at least
+// 5e-16 of its value away, a margin far wider than the error of SQLite's
+// extended-precision conversion. Such a value's decimal is found here
+// directly, without formatting and parsing text; the tests hold it equal
+// to SQLite's own text on many values.
 
 #include <cmath>
 #include <cstdint>
