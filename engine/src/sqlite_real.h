@@ -5,11 +5,11 @@
 // reals are the nearest double to a decimal of at most 15 significant
 // digits (a price, a rate), and every such double rounds back to exactly
 // that decimal: it lies within half a unit of its last bit (about 1.1e-16
-// of its value) of the decimal, while the nearest rounding tie is at least
-// 5e-16 of its value away, a margin far wider than the error of SQLite's
-// extended-precision conversion. Such a value's decimal is found here
-// directly, without formatting and parsing text; the tests hold it equal
-// to SQLite's own text on many values.
+// of its value) of the decimal, while every rounding tie is at least
+// 5e-16 of its value away from the decimal, a margin far wider than the
+// error of SQLite's extended-precision conversion. Such a value's decimal
+// is found here directly, without formatting and parsing text; the tests
+// hold it equal to SQLite's own text on many values.
 
 #include <cmath>
 #include <cstdint>
