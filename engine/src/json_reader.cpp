@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string>
 #include <unordered_map>
@@ -92,45 +93,25 @@ SorvoCell cellOf(element value, std::vector<SorvoCell>& numbers, std::size_t& nu
   }
 }
 
-// The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJSONNumber(std::string_view t) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i > start;
-  };
-  if (i < t.size() && t[i] == '-') ++i;
-  if (i < t.size() && t[i] == '0') {
-    ++i;
-  } else if (!digits()) {
-    return false;
-  }
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    if (!digits()) return false;
-  }
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (!digits()) return false;
-  }
-  return i == t.size();
-}
-
 // simdjson refuses integers beyond 64 bits, which the strict test accepts
 // up to 32 digits. The decoder never needs a number's value (every cell is
-// taken from its token's text), so each token is written over with "0" and
-// spaces. In a well-formed document the tokens are exactly its numbers; a
-// token outside the JSON grammar means the document is malformed.
+// taken from its token's text), so the document is copied with each token
+// written over by "0" and spaces, in one pass in document order. In a
+// well-formed document the tokens are exactly its numbers; a token outside
+// the JSON grammar means the document is malformed.
 simdjson::padded_string withNumbersBlanked(std::string_view data, const SorvoJSONSource::Numbers& numbers) {
-  simdjson::padded_string document(data);
+  if (!numbers.allJSON) notFlatRecords();
+  simdjson::padded_string document(data.size());
   char* bytes = document.data();
+  if (bytes == nullptr) throw std::bad_alloc();
+  std::size_t copied = 0;
   for (const auto& token : numbers.tokens) {
-    if (!isJSONNumber(data.substr(token.offset, token.length))) notFlatRecords();
+    std::memcpy(bytes + copied, data.data() + copied, token.offset - copied);
     bytes[token.offset] = '0';
     std::memset(bytes + token.offset + 1, ' ', token.length - 1);
+    copied = token.offset + token.length;
   }
+  std::memcpy(bytes + copied, data.data() + copied, data.size() - copied);
   return document;
 }
 

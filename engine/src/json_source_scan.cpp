@@ -35,6 +35,32 @@ std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   return p;
 }
 
+// The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJSONNumber(std::string_view t) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digits()) return false;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
 }  // namespace
 
 Numbers prescanNumbers(std::string_view data) {
@@ -60,6 +86,7 @@ Numbers prescanNumbers(std::string_view data) {
       const std::size_t end = tokenEnd(s, n, p);
       numbers.cells.push_back(SorvoCell::number(SorvoRules::decimal(data.substr(p, end - p))));
       numbers.tokens.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(end - p)});
+      if (!isJSONNumber(data.substr(p, end - p))) numbers.allJSON = false;
       p = end;
     } else {
       ++p;

@@ -17,6 +17,7 @@ struct Numbers {
   };
   std::vector<Token> tokens;
   std::vector<SorvoCell> cells;  // one per token
+  bool allJSON = true;           // every token also follows the JSON number grammar
 };
 
 // One pass over the raw bytes, outside strings: every number token (from "-"
