@@ -17,6 +17,7 @@
 #include "sorvo/executor.h"
 #include "sorvo/json_writer.h"
 #include "sorvo/error.h"
+#include "support/connector_error_text.h"
 #include "support/connector_temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -28,17 +29,6 @@ constexpr char kNotValidated[] = "Run a successful preview and save this definit
 constexpr char kSchemaChanged[] = "The source schema changed. Review a new preview before running again.";
 constexpr char kTooLarge[] = "The generated output exceeds the 60 MB publication limit.";
 constexpr std::size_t kPublicationLimit = 62'914'560;
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const SorvoError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return std::string("(other error) ") + e.what();
-  }
-  return "(no error)";
-}
 
 std::string fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

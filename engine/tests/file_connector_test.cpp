@@ -10,6 +10,7 @@
 #include "sorvo/connectors.h"
 #include "sorvo/error.h"
 #include "support/connector_payloads.h"
+#include "support/connector_error_text.h"
 #include "support/connector_temp_folder.h"
 
 namespace {
@@ -20,17 +21,6 @@ SorvoSource fileSource(const std::string& path, SorvoFormat format = SorvoFormat
   s.location = path;
   s.format = format;
   return s;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const SorvoError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return std::string("(other error) ") + e.what();
-  }
-  return "(no error)";
 }
 
 TEST(FileConnectorTest, FileOfExactlyTheLimitIsReadAndOneByteMoreFails) {

@@ -20,6 +20,7 @@
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
 #include "sqlite_real.h"
+#include "support/connector_error_text.h"
 #include "support/connector_temp_folder.h"
 
 namespace {
@@ -68,17 +69,6 @@ SorvoSource sqliteSource(const std::filesystem::path& path, std::string table) {
   s.table = std::move(table);
   s.format = SorvoFormat::json;  // ignored for this kind
   return s;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const SorvoError& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return std::string("(other error) ") + e.what();
-  }
-  return "(no error)";
 }
 
 SorvoTable readTable(const std::filesystem::path& path, const std::string& table) {
