@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "sorvo/detail/byte_words.h"
+
 namespace SorvoTextHash {
 
 __extension__ typedef unsigned __int128 UInt128;
@@ -23,28 +25,8 @@ inline std::uint64_t fold(std::uint64_t a, std::uint64_t b) {
   return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
 
-template <typename T>
-inline T load(const char* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-// Up to 16 bytes as two little-endian words, zero past the end, read with
-// loads that stay within the bytes.
-inline void gather(const char* p, std::size_t n, std::uint64_t& low, std::uint64_t& high) {
-  low = high = 0;
-  if (n >= 8) {
-    low = load<std::uint64_t>(p);
-    if (n > 8) high = load<std::uint64_t>(p + n - 8) >> (8 * (16 - n));
-  } else if (n >= 4) {
-    low = load<std::uint32_t>(p) | (std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
-  } else if (n > 0) {
-    low = std::uint64_t{static_cast<unsigned char>(p[0])} |
-          (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
-          (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
-  }
-}
+using SorvoByteWords::gather;
+using SorvoByteWords::load;
 
 // The hash of `n` ≤ 16 bytes given as gather() leaves them.
 inline std::size_t hashWords(std::uint64_t low, std::uint64_t high, std::size_t n) {

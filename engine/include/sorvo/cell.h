@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sorvo/decimal.h"
+#include "sorvo/detail/byte_words.h"
 
 // One table value: text, exact number, boolean or null (in that order; the
 // order is the case index mixed into the hash).
@@ -31,18 +32,8 @@ class SorvoCell {
     // The bytes are gathered in two registers with loads that stay within
     // the text, so the cell is written as two whole words; the bytes past
     // the text stay zero, which hash() relies on.
-    const char* p = utf8.data();
-    std::uint64_t low = 0, high = 0;
-    if (n >= 8) {
-      low = load<std::uint64_t>(p);
-      if (n > 8) high = load<std::uint64_t>(p + n - 8) >> (8 * (16 - n));
-    } else if (n >= 4) {
-      low = load<std::uint32_t>(p) | (std::uint64_t{load<std::uint32_t>(p + n - 4)} << (8 * (n - 4)));
-    } else if (n > 0) {
-      low = std::uint64_t{static_cast<unsigned char>(p[0])} |
-            (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
-            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
-    }
+    std::uint64_t low, high;
+    SorvoByteWords::gather(utf8.data(), n, low, high);
     SorvoCell cell;
     cell.words_[0] = low;
     cell.words_[1] = high | (std::uint64_t{n} << 48);  // tag 0: inline text
@@ -124,12 +115,6 @@ class SorvoCell {
   static constexpr std::uint8_t kNullTag = 3;
   static constexpr std::uint64_t kNullWord = std::uint64_t{kNullTag} << 56;  // payload zero
 
-  template <typename T>
-  static T load(const char* p) noexcept {
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-  }
   // Payload bytes 0–14 and the tag, byte 15 (the top byte of words_[1]).
   std::uint8_t tag() const noexcept { return static_cast<std::uint8_t>(words_[1] >> 56); }
   void setTag(std::uint8_t tag) noexcept {
