@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <numeric>
-#include <unordered_map>
 #include <utility>
 
 #include "sorvo/cell.h"
@@ -22,8 +20,8 @@ struct Value {
   enum class Type { null, boolean, number, string, array, object } type = Type::null;
   bool flag = false;
   std::string text;  // a string's decoded bytes, or a number's token text
-  std::vector<Value> items;
-  std::vector<std::pair<std::string, Value>> members;
+  std::vector<Value> items;    // an array's values, or an object's member values
+  std::vector<std::string> keys;  // an object's member names, one per item
 };
 
 enum class Verdict { valid, malformed, unsure };
@@ -209,12 +207,11 @@ class Parser {
     for (;;) {
       skipSpace();
       if (p_ >= s_.size() || s_[p_] != '"') return fail();
-      auto& member = out.members.emplace_back();
-      if (!string(member.first)) return false;
+      if (!string(out.keys.emplace_back())) return false;
       skipSpace();
       if (p_ >= s_.size() || s_[p_++] != ':') return fail();
       skipSpace();
-      if (!value(member.second, depth)) return false;
+      if (!value(out.items.emplace_back(), depth)) return false;
       skipSpace();
       if (p_ >= s_.size()) return fail();
       if (s_[p_] == '}') {
@@ -242,10 +239,8 @@ void checkNumbers(const Value& v) {
       SorvoRules::decimal(v.text);
       break;
     case Value::Type::array:
-      for (const auto& item : v.items) checkNumbers(item);
-      break;
     case Value::Type::object:
-      for (const auto& member : v.members) checkNumbers(member.second);
+      for (const auto& item : v.items) checkNumbers(item);
       break;
     default:
       break;
@@ -268,8 +263,8 @@ SorvoTable tableOf(const Value& root, std::string_view arrayKey) {
     records = &root;
   } else {
     if (root.type != Value::Type::object) notFlatRecords();
-    for (const auto& member : root.members) {  // the last equal name counts
-      if (SorvoText::equal(member.first, arrayKey)) records = &member.second;
+    for (std::size_t m = 0; m < root.keys.size(); ++m) {  // the last equal name counts
+      if (SorvoText::equal(root.keys[m], arrayKey)) records = &root.items[m];
     }
     if (records == nullptr) notFlatRecords();
   }
@@ -278,7 +273,9 @@ SorvoTable tableOf(const Value& root, std::string_view arrayKey) {
   std::vector<std::string> names;  // first spelling seen
   for (const auto& record : records->items) {
     if (record.type != Value::Type::object) notFlatRecords();
-    for (const auto& [name, value] : record.members) {
+    for (std::size_t m = 0; m < record.keys.size(); ++m) {
+      const Value& value = record.items[m];
+      const std::string& name = record.keys[m];
       if (value.type == Value::Type::array || value.type == Value::Type::object) notFlatRecords();
       if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SorvoText::equal(n, name); }))
         names.push_back(name);
@@ -294,9 +291,9 @@ SorvoTable tableOf(const Value& root, std::string_view arrayKey) {
   std::vector<SorvoRow> rows;
   for (const auto& record : records->items) {
     SorvoRow row(names.size());
-    for (const auto& [name, value] : record.members) {
+    for (std::size_t m = 0; m < record.keys.size(); ++m) {
       for (std::size_t c = 0; c < names.size(); ++c) {
-        if (SorvoText::equal(names[c], name)) row[c] = cellOf(value);
+        if (SorvoText::equal(names[c], record.keys[m])) row[c] = cellOf(record.items[m]);
       }
     }
     rows.push_back(std::move(row));

@@ -115,7 +115,9 @@ TEST(DriverTest, DestinationFolderIsSyncedAfterTheFinalRename) {
   SorvoPipeline pipeline("Names", source, destination.string());
   const fs::path file = folder.write("pipeline.json", SorvoJSON::write(pipeline.toJSON(), SorvoJSON::Layout::pretty));
   const fs::path trace = folder / "trace.txt";
-  const std::string command = "strace -f -qq -e trace=openat,renameat2,rename,fsync -o '" + trace.string() + "' '" +
+  // LeakSanitizer cannot run under ptrace; the sanitizer build keeps the
+  // rest of its checks.
+  const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=openat,renameat2,rename,fsync -o '" + trace.string() + "' '" +
                               SORVO_RUN_PATH + "' '" + file.string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "strace is needed for this test (scripts/install-deps)";
 
