@@ -5,7 +5,8 @@
 // does, and publishes it with a fresh run id. The bearer token of an HTTP
 // source comes from SORVO_BEARER. Prints exactly one line to stdout:
 // "published <output path>", "previewed <input rows> <output rows>" with
-// --preview-only, or "error: <message>" (exit status 1).
+// --preview-only, or "error: <message>" (exit status 1), control characters
+// escaped so the line stays one line.
 //
 // Each half can be measured alone: --preview-only --validated-out FILE also
 // writes the pipeline as the successful preview leaves it (schema and
@@ -31,6 +32,7 @@
 
 #include <unistd.h>
 
+#include "driver_output.h"
 #include "sorvo/error.h"
 #include "sorvo/executor.h"
 #include "sorvo/file_io.h"
@@ -107,10 +109,9 @@ void report(const Timings& timings) {
   }
 }
 
-// Ends the process once the line is out, without running destructors.
-[[noreturn]] void finish(const std::string& line, int status) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+// Prints the one line and ends the process, without running destructors.
+[[noreturn]] void finish(std::string_view head, std::string_view text, int status) {
+  printDriverLine(head, text);
   std::fflush(stderr);
   ::_exit(status);
 }
@@ -122,6 +123,7 @@ int runDriver(const Options& options) {
   if (const char* token = std::getenv("SORVO_BEARER")) bearer = token;
 
   Timings timings;
+  std::string head;
   std::string line;
   for (int i = 0; i < options.repeat; ++i) {
     const auto observe = [&timings](const char* stage) {
@@ -134,7 +136,8 @@ int runDriver(const Options& options) {
       auto* shown = new SorvoPreview(SorvoExecutor::preview(*pipeline, bearer, {}, observe("preview")));
       pipeline->validatedSchema = shown->input.schema();
       pipeline->validatedFingerprint = pipeline->fingerprint();
-      line = "previewed " + std::to_string(shown->input.rows.size()) + " " + std::to_string(shown->output.rows.size());
+      head = "previewed ";
+      line = std::to_string(shown->input.rows.size()) + " " + std::to_string(shown->output.rows.size());
       // The app keeps only what it shows, so a publish that follows starts
       // with the preview's tables gone; the last one is left to the exit.
       if (i + 1 < options.repeat || !options.previewOnly) delete shown;
@@ -145,13 +148,14 @@ int runDriver(const Options& options) {
     }
     const SorvoRun record = SorvoExecutor::run(*pipeline, bearer, SorvoUUID::random(), {}, observe("run"));
     timings[options.publishOnly ? "total (publish)" : "total (preview+run)"].push_back(seconds(start));
-    line = "published " + record.outputPath.value_or("");
+    head = "published ";
+    line = record.outputPath.value_or("");
   }
   if (!options.validatedOut.empty())
     SorvoFiles::writeAtomically(options.validatedOut, SorvoJSON::write(pipeline->toJSON(), SorvoJSON::Layout::pretty),
                                 0644, SorvoFiles::ExistingMode::replace);
   if (options.repeat > 1) report(timings);
-  finish(line, 0);
+  finish(head, line, 0);
 }
 
 }  // namespace
@@ -160,10 +164,10 @@ int main(int argc, char** argv) {
   try {
     return runDriver(parseArguments(argc, argv));
   } catch (const Failure& f) {
-    finish("error: " + f.message, 1);
-  } catch (const SorvoCancelled& e) {
-    finish(std::string("error: ") + e.what(), 1);
+    finish("error: ", f.message, 1);
+  } catch (const SorvoError& e) {
+    finish("error: ", e.message(), 1);
   } catch (const std::exception& e) {
-    finish(std::string("error: ") + e.what(), 1);
+    finish("error: ", e.what(), 1);
   }
 }
