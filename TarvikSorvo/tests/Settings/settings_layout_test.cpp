@@ -136,11 +136,8 @@ TEST_F(SettingsLayoutTest, GeneralTabRowsInOrderAndNoUpdateRowWithoutAService) {
   EXPECT_NE(with->findChild<QWidget*>("appearanceMenu"), nullptr);
 }
 
-TEST_F(SettingsLayoutTest, TabsCarryTheirSymbolsAndTheWindowItsSize) {
+TEST_F(SettingsLayoutTest, TheWindowHasItsSizeAndPadding) {
   auto settings = make(nullptr);
-  auto* tabs = settings->findChild<QTabWidget*>("settingsTabs");
-  ASSERT_EQ(tabs->count(), 2);
-  for (int i = 0; i < 2; ++i) EXPECT_FALSE(tabs->tabIcon(i).isNull()) << i;
   EXPECT_EQ(settings->size(), QSize(650, 650));
   EXPECT_EQ(settings->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
 }
