@@ -88,6 +88,8 @@ Card card(const SorvoPipeline& pipeline, bool running, const QLocale& locale) {
   }
   c.name = QString::fromStdString(pipeline.name);
   c.source = shortTitle(pipeline.source.kind);
+  const std::string_view symbol = SorvoModelNames::symbol(pipeline.source.kind);
+  c.symbol = QString::fromLatin1(symbol.data(), static_cast<qsizetype>(symbol.size()));
   c.steps = QString::number(static_cast<qlonglong>(pipeline.rules.size())) + QStringLiteral(" steps");
   const std::string_view format = SorvoModelNames::raw(pipeline.outputFormat);
   c.format = QString::fromLatin1(format.data(), static_cast<qsizetype>(format.size())).toUpper();

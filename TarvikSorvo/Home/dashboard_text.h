@@ -31,6 +31,7 @@ struct Card {
   QString badge;     // "Running", "Ready" or "Needs preview"
   QString name;      // verbatim
   QString source;    // the source kind's short title
+  QString symbol;    // the source kind's symbol name
   QString steps;     // "<count> steps", no singular form
   QString format;    // "CSV", "JSON", "TSV"
   // The last success's end, or its start when it has none; absent when the
