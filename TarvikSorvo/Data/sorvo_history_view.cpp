@@ -1,6 +1,7 @@
 #include "sorvo_history_view.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>

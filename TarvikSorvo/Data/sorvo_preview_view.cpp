@@ -3,12 +3,21 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Data/preview_grid.h"
 #include "Data/preview_table_model.h"
 #include "Data/preview_text.h"
+#if __has_include("Guide/sorvo_info_button.h")
 #include "Guide/sorvo_info_button.h"
+#else
+// WIP: until the info button lands.
+class SorvoInfoButton : public QWidget {
+ public:
+  SorvoInfoButton(const QString&, const QString&, QWidget* parent = nullptr) : QWidget(parent) {}
+};
+#endif
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/disclosure_group.h"
 #include "tarvik_ui/plain_text.h"
@@ -45,7 +54,9 @@ SorvoPreviewView::SorvoPreviewView(std::shared_ptr<const SorvoPreview> preview, 
   header->setSpacing(6);
   stateSymbol_ = new QLabel;
   stateSymbol_->setObjectName(QStringLiteral("previewStateSymbol"));
-  stateText_ = styledLabel(QString(), Style::headline, Tone::primary);
+  // Coloured by state in renderHeader, so it carries no tone of its own.
+  stateText_ = TarvikPlainText::label(QString());
+  TarvikTextStyle::apply(stateText_, Style::headline);
   stateText_->setObjectName(QStringLiteral("previewState"));
   header->addWidget(stateSymbol_);
   header->addWidget(stateText_);
@@ -146,7 +157,7 @@ void SorvoPreviewView::renderStatistics() {
   if (!statistics_) {
     statistics_ = new TarvikDisclosureGroup(QString());
     statistics_->setObjectName(QStringLiteral("previewStatistics"));
-    TarvikTextStyle::apply(statistics_->header(), Style::callout);
+    statistics_->header()->setFont(TarvikTextStyle::font(Style::callout));
     connect(statistics_, &TarvikDisclosureGroup::expandedChanged, this, [this](bool expanded) {
       if (expanded && statisticsFor_ != preview_) {
         statisticsFor_ = preview_;

@@ -1,5 +1,6 @@
 #include "pipeline_dashboard.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
