@@ -7,14 +7,15 @@
 #include <optional>
 #include <vector>
 
+#include <QMessageBox>
+
+#include "Editor/sorvo_editor.h"
 #include "sorvo/pipeline.h"
 
-class QMessageBox;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
 class SorvoDashboard;
-class SorvoEditor;
 class SorvoFailureBanner;
 class SorvoHomeSidebar;
 class SorvoModel;

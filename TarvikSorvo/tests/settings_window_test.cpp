@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "minimal_main_window.h"
+#include "main_window.h"
 #include "sorvo_settings.h"
 #include "support/model_fixture.h"
 #include "tarvik/defaults.h"
@@ -84,7 +84,7 @@ constexpr FieldCase kFields[] = {
 TEST_F(SettingsWindowTest, CtrlCommaOpensOneReusedWindowOnTheAITab) {
   auto model = makeModel();
   AppUpdates updates;
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.setUpdates(&updates);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -123,7 +123,7 @@ TEST_F(SettingsWindowTest, BuiltWithTheModelsUpdateBusyOfItsFirstShowing) {
   model->select(p.id);
   editDraft(*model, [&](SorvoPipeline& edited) { edited.name = "orders, renamed"; });
   ASSERT_TRUE(model->updateBusy());
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.openSettings();
   ASSERT_NE(window.settingsWindow(), nullptr);
   EXPECT_TRUE(window.settingsWindow()->updateBusy());
@@ -132,7 +132,7 @@ TEST_F(SettingsWindowTest, BuiltWithTheModelsUpdateBusyOfItsFirstShowing) {
 
 TEST_F(SettingsWindowTest, TheMainWindowsSettingsWriteTheProcesssOneStore) {
   auto model = makeModel();
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.openSettings();
   TarvikDefaults& shared = tarvikSharedDefaults();
   const auto before = shared.value("sorvoClaudeModel");

@@ -110,7 +110,6 @@ void SorvoHome::renderDetail() {
   }
   if (draft && !editor_) {
     editor_ = new SorvoEditor(model_, SorvoDraftBinding(model_, draft->id));
-    editor_->setObjectName(QStringLiteral("editor"));
     if (openSettings_) editor_->setOpenSettings(openSettings_);
     content_->addWidget(editor_);
   }
