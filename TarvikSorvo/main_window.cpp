@@ -80,10 +80,7 @@ void SorvoMainWindow::openSettings() {
     settings_ = new SorvoSettings(SorvoSettingsTab::ai, updates_, model_.updateBusy(), tarvikSharedDefaults(),
                                   model_.store().root(), this);
   }
-  if (settings_->isMinimized()) settings_->showNormal();
-  settings_->show();
-  settings_->raise();
-  settings_->activateWindow();
+  settings_->present(this);
 }
 
 void SorvoMainWindow::closeEvent(QCloseEvent* event) {

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "sorvo_model.h"
-#include "sorvo_settings.h"
+#include "Settings/sorvo_settings.h"
 
 class AppUpdates;
 class QAction;
