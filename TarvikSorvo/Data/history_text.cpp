@@ -44,8 +44,13 @@ QString abbreviatedDateFormat(const QLocale& locale) {
 QString started(double started, const QLocale& locale, const QTimeZone& zone) {
   const auto ms = static_cast<qint64>(std::llround(SorvoDate::toUnix(started) * 1000.0));
   const QDateTime when = QDateTime::fromMSecsSinceEpoch(ms, zone);
+  // Some locales' short time carries seconds ("HH:mm:ss" in C); a start
+  // time is shown to the minute.
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+  time.remove(seconds);
   return locale.toString(when.date(), abbreviatedDateFormat(locale)) + QStringLiteral(", ") +
-         locale.toString(when.time(), QLocale::ShortFormat);
+         locale.toString(when.time(), time);
 }
 
 std::optional<QString> rowsLine(const SorvoRun& run) {

@@ -119,7 +119,7 @@ class HeaderRow : public QHeaderView {
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int section) const override {
     painter->save();
-    painter->setClipPath(roundedShape(view_, this), Qt::IntersectClip);
+    painter->setClipPath(roundedShape(view_, viewport()), Qt::IntersectClip);
     QColor tint = AppTheme::accent().current();
     tint.setAlphaF(0.08f);
     painter->fillRect(rect, tint);

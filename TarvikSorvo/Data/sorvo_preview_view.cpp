@@ -91,6 +91,19 @@ SorvoPreviewView::SorvoPreviewView(std::shared_ptr<const SorvoPreview> preview, 
 
   grid_ = new SorvoPreviewGrid;
   column_->addWidget(grid_);
+
+  statistics_ = new TarvikDisclosureGroup(QString());
+  statistics_->setObjectName(QStringLiteral("previewStatistics"));
+  statistics_->header()->setFont(TarvikTextStyle::font(Style::callout));
+  connect(statistics_, &TarvikDisclosureGroup::expandedChanged, this, [this](bool expanded) {
+    if (expanded && statisticsFor_ != preview_) {
+      statisticsFor_ = preview_;
+      statistics_->setContent(buildStatistics());
+    }
+  });
+  column_->addWidget(statistics_);
+  // The parts keep their heights; spare room stays below them.
+  column_->addStretch(1);
   render();
 }
 
@@ -150,22 +163,8 @@ void SorvoPreviewView::renderTable() {
 
 void SorvoPreviewView::renderStatistics() {
   const bool present = preview_ && preview_->profile.has_value();
-  if (!present) {
-    if (statistics_) statistics_->hide();
-    return;
-  }
-  if (!statistics_) {
-    statistics_ = new TarvikDisclosureGroup(QString());
-    statistics_->setObjectName(QStringLiteral("previewStatistics"));
-    statistics_->header()->setFont(TarvikTextStyle::font(Style::callout));
-    connect(statistics_, &TarvikDisclosureGroup::expandedChanged, this, [this](bool expanded) {
-      if (expanded && statisticsFor_ != preview_) {
-        statisticsFor_ = preview_;
-        statistics_->setContent(buildStatistics());
-      }
-    });
-    column_->addWidget(statistics_);
-  }
+  statistics_->setVisible(present);
+  if (!present) return;
   statistics_->setTitle(SorvoPreviewText::overviewTitle(preview_->profile->duplicateRows));
   statistics_->show();
   if (statistics_->isExpanded() && statisticsFor_ != preview_) {

@@ -61,7 +61,7 @@ class SorvoPreviewView : public QWidget {
   QLabel* caption_;
   QLabel* shownNote_;
   SorvoPreviewGrid* grid_;
-  TarvikDisclosureGroup* statistics_ = nullptr;
+  TarvikDisclosureGroup* statistics_;
   QVBoxLayout* column_;
   // The statistics rows are built on first opening, for the preview they
   // were built for.

@@ -27,6 +27,8 @@ SorvoHome::SorvoHome(SorvoModel& model, QWidget* parent) : QWidget(parent), mode
   splitter_->setObjectName(QStringLiteral("homeSplitter"));
   splitter_->setChildrenCollapsible(false);
   splitter_->setHandleWidth(1);
+  // The one-pixel handle is the divider between the two columns.
+  splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: palette(mid); }"));
   layout->addWidget(splitter_);
 
   sidebar_ = new SorvoHomeSidebar(model_);

@@ -60,6 +60,7 @@ TEST(HistoryText, StartedIsTheAbbreviatedDateWithAShortTime) {
       {QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc(), "May 9, 2026, 3:04 PM"},
       {QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone("Asia/Tokyo"), "May 10, 2026, 12:04 AM"},
       {QLocale(QLocale::German, QLocale::Germany), QTimeZone::utc(), "9. Mai 2026, 15:04"},
+      {QLocale::c(), QTimeZone::utc(), "9 May 2026, 15:04"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
