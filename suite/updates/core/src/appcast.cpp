@@ -7,9 +7,7 @@
 #include <memory>
 
 #include "tarvik_updater/build_version.h"
-#include "tarvik_updater/signature.h"
 #include "tarvik_updater/update_error.h"
-#include "tarvik_updater/update_start.h"
 
 namespace {
 
@@ -149,10 +147,10 @@ std::vector<AppcastItem> parse(std::string_view xml) {
 
 bool isUsable(const AppcastItem& item) {
   if (!BuildVersion::isValid(item.versionString)) return false;
-  if (!UpdateStart::isHTTPSAddress(item.archiveURL)) return false;
-  if (item.archiveLength == 0 || item.archiveLength > kMaxArchiveBytes) return false;
-  const auto signature = UpdateSignature::decodeBase64(item.archiveSignature);
-  return signature && signature->size() == 64;
+  // The archive's address and signature are not judged here: a newest item
+  // with a bad one must fail its download, not pass for "up to date".
+  if (item.archiveURL.empty()) return false;
+  return item.archiveLength > 0 && item.archiveLength <= kMaxArchiveBytes;
 }
 
 std::optional<AppcastItem> newest(const std::vector<AppcastItem>& items, std::string_view currentBuild) {

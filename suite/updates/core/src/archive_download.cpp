@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "tarvik_updater/update_error.h"
+#include "tarvik_updater/update_start.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +50,8 @@ namespace ArchiveDownload {
 
 fs::path fetch(const AppcastItem& item, const UpdateSignature::PublicKey& key, const fs::path& cacheFolder,
                const HttpsFetch::Options& options, std::stop_token stop, const HttpsFetch::Progress& progress) {
+  if (!UpdateStart::isHTTPSAddress(item.archiveURL))
+    throw UpdaterError(UpdaterCode::downloadFailed, "The update archive’s address is not an https address.");
   std::string pattern = (cacheFolder / ".download-XXXXXX").string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0)

@@ -34,9 +34,9 @@ inline constexpr std::uint64_t kMaxArchiveBytes = 512ull << 20;
 // declares a document type or entities, or is no RSS feed.
 std::vector<AppcastItem> parse(std::string_view xml);
 
-// An item that can be installed: a valid build number, an https archive
-// address with a host, a length of 1 byte up to the archive cap, and a
-// signature of 64 bytes.
+// An item that can be offered: a valid build number, an archive address
+// and a length of 1 byte up to the archive cap. Its address (https only)
+// and signature are checked when it is downloaded.
 bool isUsable(const AppcastItem& item);
 
 // The usable item with the highest build number above `currentBuild`;
