@@ -1,8 +1,12 @@
 #include "app_icon.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+
+#include "tarvik_ui/symbols.h"
 
 namespace {
 
@@ -19,8 +23,10 @@ QPixmap drawIcon(int size, bool running) {
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
   if (running) {
-    p.drawArc(QRectF(36, 36, 56, 56), 30 * 16, 150 * 16);
-    p.drawArc(QRectF(36, 36, 56, 56), 210 * 16, 150 * 16);
+    // The turning arrows are the kit's symbol, as on every other view.
+    const QPixmap arrows =
+        TarvikSymbols::pixmap(QStringLiteral("arrow.triangle.2.circlepath"), std::max(8, size * 72 / 128), Qt::white);
+    p.drawPixmap(QRectF(28, 28, 72, 72), arrows, QRectF(arrows.rect()));
   } else {
     p.drawLine(QPointF(34, 44), QPointF(70, 44));
     p.drawLine(QPointF(34, 64), QPointF(82, 64));
