@@ -215,10 +215,7 @@ void SorvoMinimalMainWindow::openSettings() {
     settings_ = new SorvoSettings(SorvoSettingsTab::ai, updates_, model_.updateBusy(), tarvikSharedDefaults(),
                                   model_.store().root(), this);
   }
-  if (settings_->isMinimized()) settings_->showNormal();
-  settings_->show();
-  settings_->raise();
-  settings_->activateWindow();
+  settings_->present(this);
 }
 
 void SorvoMinimalMainWindow::closeEvent(QCloseEvent* event) {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "sorvo_model.h"
-#include "sorvo_settings.h"
+#include "Settings/sorvo_settings.h"
 
 class AppUpdates;
 class QAction;
