@@ -15,6 +15,7 @@
 
 #include "SorvoInspector/ai_inspector.h"
 #include "SorvoInspector/sorvo_inspector.h"
+#include "background_task.h"
 #include "sorvo/executor.h"
 #include "sorvo/proposal.h"
 #include "sorvo_draft_binding.h"
@@ -55,7 +56,10 @@ SorvoRule trim(const std::string& column) {
 
 class AIInspectorTest : public ModelFixture {
  protected:
-  void TearDown() override { held_->release(); }
+  void TearDown() override {
+    held_->release();
+    EXPECT_TRUE(sorvoBackgroundPool().waitForDone(10000));
+  }
 
   // A model with the pipeline "orders" (`rules` trim steps) open and
   // previewed, so Suggest can be enabled.

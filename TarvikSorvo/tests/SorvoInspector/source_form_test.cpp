@@ -61,7 +61,12 @@ class SourceFormTest : public ModelFixture {
     delete keyring_;
     delete bus_;
   }
-  void TearDown() override { gate_->release(); }
+  // Keyring reads and listings still under way end before the keyring
+  // daemon and the process do.
+  void TearDown() override {
+    gate_->release();
+    EXPECT_TRUE(sorvoBackgroundPool().waitForDone(10000));
+  }
 
   // A model over the real keyring, whose listings pass the gate.
   std::unique_ptr<SorvoModel> makeFormModel(SorvoTokenStore tokens = SorvoTokenStore::keyring()) {
