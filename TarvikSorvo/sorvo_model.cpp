@@ -34,10 +34,11 @@ SorvoModel::~SorvoModel() {
   for (auto& [id, task] : tasks_) task.stop.request_stop();
 }
 
-void SorvoModel::setDraft(const SorvoPipeline& pipeline) {
-  if (!draft_) return;
+bool SorvoModel::setDraft(const SorvoPipeline& pipeline) {
+  if (!draft_ || draft_->id != pipeline.id) return false;
   draft_ = pipeline;
   emit draftChanged();
+  return true;
 }
 
 void SorvoModel::clearPreview() { setPreviewValue(nullptr); }
@@ -56,9 +57,10 @@ void SorvoModel::setSearch(const QString& text) {
   emit searchChanged();
 }
 
-void SorvoModel::setNotice(const QString& text) {
-  if (notice_ == text) return;
+void SorvoModel::setNotice(const QString& text, std::optional<SorvoUUID> pipeline) {
+  if (notice_ == text && noticePipeline_ == pipeline) return;
   notice_ = text;
+  noticePipeline_ = pipeline;
   emit noticeChanged();
 }
 

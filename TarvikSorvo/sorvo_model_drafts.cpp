@@ -72,7 +72,10 @@ SorvoRule exampleRule(SorvoOperation operation, std::string column, std::string 
 
 bool SorvoModel::saveDraft() {
   if (!draft_) return true;
-  if (readOnly_) return false;
+  // Nothing can be written while read-only; a draft that matches its saved
+  // copy loses nothing, so it counts as saved (quitting and switching
+  // pipelines go ahead).
+  if (readOnly_) return !hasUnsavedDraft();
   const SorvoPipeline* saved = findPipeline(library_, draft_->id);
   if (running_.count(draft_->id)) {
     if (saved && saved->fingerprint() == draft_->fingerprint() && saved->name == draft_->name &&

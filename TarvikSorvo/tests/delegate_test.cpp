@@ -104,6 +104,41 @@ TEST_F(QuitControllerTest, DefaultPromptShowsTheFailureAndCanStayOpen) {
   EXPECT_FALSE(model->shuttingDown());
 }
 
+// Read-only (the library loaded but could not be written back): nothing
+// can be saved, so only a draft that was changed has anything to lose.
+TEST_F(QuitControllerTest, ReadOnlyQuitAsksOnlyForAChangedDraft) {
+  struct Case {
+    const char* name;
+    bool changeDraft;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"unchanged draft", false, false},
+      {"changed draft", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SorvoPipeline p = validatedFilePipeline("kept");
+    seed({p});
+    breakSaves();
+    auto model = makeModel();
+    ASSERT_TRUE(model->readOnly());
+    model->select(p.id);
+    ASSERT_TRUE(model->draft());
+    if (c.changeDraft) editDraft(*model, [&](SorvoPipeline& d) { d.name = "changed"; });
+    SorvoDelegate delegate;
+    delegate.setModel(model.get());
+    SorvoQuitController quit(delegate);
+    bool asked = false;
+    quit.setUnsavedDraftPrompt([&](std::function<void(bool)>) { asked = true; });
+    quit.requestQuit(SorvoQuitOrigin::menu);
+    ASSERT_TRUE(waitFor([&] { return asked || quit.finished(); }));
+    EXPECT_EQ(asked, c.asks);
+    EXPECT_EQ(quit.finished(), !c.asks);
+    repairSaves();
+  }
+}
+
 TEST_F(QuitControllerTest, SignalQuitGoesAheadWithoutAsking) {
   auto model = unsavableDraft();
   SorvoDelegate delegate;

@@ -129,6 +129,20 @@ TEST_F(ModelStateTest, NoDraftIsNotUnsavedAndANeverSavedDraftIs) {
   model->create();
   ASSERT_TRUE(model->draft());
   EXPECT_FALSE(model->hasUnsavedDraft());
+  EXPECT_FALSE(model->updateBusy());
+
+  // A draft whose pipeline the library does not hold yet: unsaved, so it
+  // holds updates back until it is saved.
+  SorvoPipeline neverSaved = *model->draft();
+  neverSaved.id = SorvoUUID::random();
+  model->setDraft(neverSaved);
+  ASSERT_EQ(model->draft()->id, neverSaved.id);
+  EXPECT_TRUE(model->hasUnsavedDraft());
+  EXPECT_TRUE(model->updateBusy());
+  ASSERT_TRUE(model->saveDraft());
+  EXPECT_FALSE(model->hasUnsavedDraft());
+  EXPECT_FALSE(model->updateBusy());
+
   model->remove(model->draft()->id);
   EXPECT_FALSE(model->draft());
 }

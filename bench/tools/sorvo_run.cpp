@@ -5,7 +5,8 @@
 // does, and publishes it with a fresh run id. The bearer token of an HTTP
 // source comes from SORVO_BEARER. Prints exactly one line to stdout:
 // "published <output path>", "previewed <input rows> <output rows>" with
-// --preview-only, or "error: <message>" (exit status 1). With --repeat N it
+// --preview-only, or "error: <message>" (exit status 1), control characters
+// escaped so the line stays one line. With --repeat N it
 // runs N times and prints the minimum and median wall time of each phase to
 // stderr.
 
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver_output.h"
 #include "sorvo/error.h"
 #include "sorvo/executor.h"
 #include "sorvo/file_io.h"
@@ -91,6 +93,7 @@ int runDriver(const Options& options) {
   if (const char* token = std::getenv("SORVO_BEARER")) bearer = token;
 
   Timings timings;
+  std::string head;
   std::string line;
   for (int i = 0; i < options.repeat; ++i) {
     const auto observe = [&timings](const char* stage) {
@@ -104,7 +107,8 @@ int runDriver(const Options& options) {
       const SorvoPreview shown = SorvoExecutor::preview(pipeline, bearer, {}, observe("preview"));
       pipeline.validatedSchema = shown.input.schema();
       pipeline.validatedFingerprint = pipeline.fingerprint();
-      line = "previewed " + std::to_string(shown.input.rows.size()) + " " + std::to_string(shown.output.rows.size());
+      head = "previewed ";
+      line = std::to_string(shown.input.rows.size()) + " " + std::to_string(shown.output.rows.size());
     }
     if (options.previewOnly) {
       timings["total (preview)"].push_back(seconds(start));
@@ -112,10 +116,10 @@ int runDriver(const Options& options) {
     }
     const SorvoRun record = SorvoExecutor::run(pipeline, bearer, SorvoUUID::random(), {}, observe("run"));
     timings["total (preview+run)"].push_back(seconds(start));
-    line = "published " + record.outputPath.value_or("");
+    head = "published ";
+    line = record.outputPath.value_or("");
   }
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  printDriverLine(head, line);
   if (options.repeat > 1) report(timings);
   return 0;
 }
@@ -126,11 +130,11 @@ int main(int argc, char** argv) {
   try {
     return runDriver(parseArguments(argc, argv));
   } catch (const Failure& f) {
-    std::printf("error: %s\n", f.message.c_str());
-  } catch (const SorvoCancelled& e) {
-    std::printf("error: %s\n", e.what());
+    printDriverLine("error: ", f.message);
+  } catch (const SorvoError& e) {
+    printDriverLine("error: ", e.message());
   } catch (const std::exception& e) {
-    std::printf("error: %s\n", e.what());
+    printDriverLine("error: ", e.what());
   }
   return 1;
 }

@@ -10,7 +10,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -224,6 +226,25 @@ void BetaSupportView::sendReport() {
   });
 }
 
+void BetaSupportView::clearResult() {
+  result_.clear();
+  render();
+}
+
+void BetaSupportView::keepResultInView() {
+  // After the label's layout request: it has its place only then.
+  QTimer::singleShot(0, this, [this] {
+    if (result_.isEmpty()) return;
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+        if (layout()) layout()->activate();
+        scroll->ensureWidgetVisible(resultLabel_, 0, 22);
+        return;
+      }
+    }
+  });
+}
+
 void BetaSupportView::render() {
   const bool bug = front_.feedbackIsBug();
   feedbackType_->setChecked(!bug);
@@ -238,9 +259,11 @@ void BetaSupportView::render() {
   sendButton_->setText(sending_ ? QStringLiteral("Sending…") : QStringLiteral("Send report"));
   sendButton_->setEnabled(canSend());
   notConfigured_->setVisible(!front_.configured());
+  const bool resultChanged = resultLabel_->text() != result_;
   resultLabel_->setText(result_);
   resultLabel_->setAccessibleName(result_);
   resultLabel_->setVisible(!result_.isEmpty());
+  if (resultChanged && !result_.isEmpty()) keepResultInView();
 }
 
 namespace BetaSupportInformation {

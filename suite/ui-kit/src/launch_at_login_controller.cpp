@@ -47,6 +47,7 @@ LaunchAtLoginEnvironment LaunchAtLoginEnvironment::forProcess(const QString& app
   env.info = info;
   env.executable = QCoreApplication::applicationFilePath();
   env.userInstallFolder = xdg("XDG_DATA_HOME", ".local/share") + QLatin1Char('/') + applicationId;
+  env.userBinFolder = QDir::homePath() + QStringLiteral("/.local/bin");
   env.autostartFolder = xdg("XDG_CONFIG_HOME", ".config") + QStringLiteral("/autostart");
   return env;
 }
@@ -65,6 +66,7 @@ QString launchAtLoginUnavailableReason(const LaunchAtLoginEnvironment& env) {
   const QString program = QFileInfo(env.executable).canonicalFilePath();
   QStringList folders = env.systemFolders;
   if (!env.applicationId.isEmpty()) folders << env.userInstallFolder;
+  folders << env.userBinFolder;
   bool installed = false;
   for (const QString& folder : folders) {
     const QString prefix = resolvedFolderPrefix(folder);
@@ -81,6 +83,12 @@ QString launchAtLoginStablePath(const LaunchAtLoginEnvironment& env) {
     const QString link = env.userInstallFolder + QStringLiteral("/current");
     const QString target = resolvedFolderPrefix(link);
     if (!target.isEmpty() && program.startsWith(target)) return link + QLatin1Char('/') + program.mid(target.size());
+  }
+  const QString bin = resolvedFolderPrefix(env.userBinFolder);
+  if (!bin.isEmpty() && program.startsWith(bin)) {
+    QString named = env.userBinFolder;
+    if (!named.endsWith(QLatin1Char('/'))) named += QLatin1Char('/');
+    return named + program.mid(bin.size());
   }
   return program;
 }

@@ -5,9 +5,13 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "tarvik_ui/feedback.h"
 #include "tarvik_ui/tarvik_signals.h"
@@ -90,16 +94,40 @@ void SupportSettingsFooter::render() {
   city_->setEnabled(configured && front_.enabled());
 }
 
+void SupportSettingsFooter::setAvailableScreenHeight(std::function<std::optional<int>()> source) {
+  availableScreenHeight_ = std::move(source);
+}
+
+std::optional<int> SupportSettingsFooter::availableHeight() const {
+  if (availableScreenHeight_) return availableScreenHeight_();
+  if (const QScreen* shown = info_->screen()) return shown->availableGeometry().height();
+  return std::nullopt;
+}
+
 void SupportSettingsFooter::showPrivacyDetails() {
   if (!privacyDetails_) {
     privacyDetails_ = new QFrame(this, Qt::Popup);
     privacyDetails_->setObjectName(QStringLiteral("privacyDetails"));
     privacyDetails_->setFrameShape(QFrame::StyledPanel);
-    privacyDetails_->setFixedWidth(330);
-    auto* content = new QVBoxLayout(privacyDetails_);
+    auto* outer = new QVBoxLayout(privacyDetails_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The paragraphs wrap, so their height depends on the width: the
+    // popover is sized from the content's height for its width, and
+    // scrolls only when the screen is shorter than that.
+    privacyScroll_ = new QScrollArea(privacyDetails_);
+    privacyScroll_->setObjectName(QStringLiteral("privacyDetailsScroll"));
+    privacyScroll_->setFrameShape(QFrame::NoFrame);
+    privacyScroll_->setWidgetResizable(true);
+    privacyScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    privacyScroll_->viewport()->setAutoFillBackground(false);
+    outer->addWidget(privacyScroll_);
+    auto* body = new QWidget(privacyScroll_);
+    body->setObjectName(QStringLiteral("privacyDetailsContent"));
+    body->setAutoFillBackground(false);
+    auto* content = new QVBoxLayout(body);
     content->setContentsMargins(18, 18, 18, 18);
     content->setSpacing(10);
-    auto* title = paragraph(QStringLiteral("Usage & privacy"), privacyDetails_);
+    auto* title = paragraph(QStringLiteral("Usage & privacy"), body);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -107,19 +135,19 @@ void SupportSettingsFooter::showPrivacyDetails() {
     content->addWidget(paragraph(
         QStringLiteral("Usage statistics and approximate city are enabled by default. Your choices are saved "
                        "independently in each app and preserved across updates."),
-        privacyDetails_));
+        body));
     content->addWidget(paragraph(
         QStringLiteral("Usage includes feature names, app and Linux versions, architecture, memory class and a "
                        "random installation identifier. No account, files, audio, text, clipboard or terminal "
                        "content is collected. Turning it off clears pending events and resets the identifier."),
-        privacyDetails_));
+        body));
     content->addWidget(paragraph(
         QStringLiteral("City and country are estimated from the network connection, without GPS. Reports are sent "
                        "only when you choose Send and do not include the installation identifier or city."),
-        privacyDetails_));
+        body));
     const QUrl privacy = privacyAddress(QString::fromStdString(infoValue(front_.info(), "TarvikPrivacyURL")));
     if (!privacy.isEmpty()) {
-      auto* link = new QLabel(privacyDetails_);
+      auto* link = new QLabel(body);
       link->setObjectName(QStringLiteral("privacyPolicyLink"));
       link->setTextFormat(Qt::RichText);
       link->setText(QStringLiteral("<a href=\"open\">Privacy policy</a>"));
@@ -128,9 +156,30 @@ void SupportSettingsFooter::showPrivacyDetails() {
       connect(link, &QLabel::linkActivated, this, [privacy] { QDesktopServices::openUrl(privacy); });
       content->addWidget(link);
     }
+    content->addStretch(1);
+    privacyScroll_->setWidget(body);
     tarvikWindowCanvas(privacyDetails_);
   }
-  privacyDetails_->adjustSize();
-  privacyDetails_->move(info_->mapToGlobal(QPoint(info_->width() / 2 - privacyDetails_->width() / 2, info_->height())));
+  // Sized on every show: the font or the screen may have changed since.
+  const int frame = privacyDetails_->frameWidth();
+  QWidget* body = privacyScroll_->widget();
+  const int contentWidth = kPrivacyDetailsWidth - 2 * frame;
+  const int wanted = body->layout()->totalHeightForWidth(contentWidth) + 2 * frame;
+  int height = wanted;
+  if (const std::optional<int> screen = availableHeight()) height = std::min(wanted, std::max(120, *screen - 40));
+  // Whether it scrolls is decided here, from the same measure, so a
+  // rounding in the scroll area never adds a bar to content that fits.
+  privacyScroll_->setVerticalScrollBarPolicy(height < wanted ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  privacyDetails_->setFixedSize(kPrivacyDetailsWidth, height);
+
+  QPoint place = info_->mapToGlobal(QPoint(info_->width() / 2 - kPrivacyDetailsWidth / 2, info_->height()));
+  if (const QScreen* shown = info_->screen()) {
+    // Kept on the screen: above the button when there is no room below.
+    const QRect area = shown->availableGeometry();
+    if (place.y() + height > area.bottom() + 1) place.setY(info_->mapToGlobal(QPoint(0, 0)).y() - height);
+    place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - kPrivacyDetailsWidth)));
+    place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height)));
+  }
+  privacyDetails_->move(place);
   privacyDetails_->show();
 }

@@ -249,6 +249,7 @@ void TarvikSignals::showSupport(bool bug) {
     }
     supportWindow_ = window;
   }
+  if (auto* form = supportWindow_->findChild<BetaSupportView*>()) form->clearResult();
   supportWindow_->show();
   supportWindow_->raise();
   supportWindow_->activateWindow();

@@ -27,10 +27,11 @@ class LaunchAtLoginTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
     for (const char* folder : {"usr/bin", "opt/sorvo", "usr2/bin", "downloads", "share/" "com.tarvik.sorvo/versions/1.0/bin",
-                               "config"})
+                               "config", "home/.local/bin", "home/src/sorvo/build/dev/TarvikSorvo"})
       ASSERT_TRUE(QDir(root_.path()).mkpath(QLatin1String(folder)));
     for (const char* program : {"usr/bin/sorvo", "opt/sorvo/sorvo", "usr2/bin/sorvo", "downloads/sorvo",
-                                "share/com.tarvik.sorvo/versions/1.0/bin/sorvo"})
+                                "share/com.tarvik.sorvo/versions/1.0/bin/sorvo", "home/.local/bin/sorvo",
+                                "home/src/sorvo/build/dev/TarvikSorvo/sorvo"})
       writeProgram(path(program));
     ASSERT_TRUE(QFile::link(QStringLiteral("versions/1.0"), path("share/com.tarvik.sorvo/current")));
   }
@@ -52,6 +53,7 @@ class LaunchAtLoginTest : public ::testing::Test {
     env.executable = executable;
     env.userInstallFolder = path("share/com.tarvik.sorvo");
     env.systemFolders = {path("usr"), path("opt")};
+    env.userBinFolder = path("home/.local/bin");
     env.autostartFolder = path("config/autostart");
     return env;
   }
@@ -83,6 +85,8 @@ TEST_F(LaunchAtLoginTest, UnavailableReasons) {
   ASSERT_TRUE(QFile::link(path("usr/bin/sorvo"), path("downloads/link-in")));
   ASSERT_TRUE(QFile::link(path("downloads/sorvo"), path("usr/bin/link-out")));
   ASSERT_TRUE(QFile::link(path("usr"), path("usr-link")));
+  ASSERT_TRUE(QFile::link(path("home/src/sorvo/build/dev/TarvikSorvo/sorvo"), path("home/.local/bin/build-link")));
+  ASSERT_TRUE(QFile::link(path("home/.local/bin/sorvo"), path("downloads/bin-link")));
   struct Case {
     const char* name;
     QString id;
@@ -96,6 +100,10 @@ TEST_F(LaunchAtLoginTest, UnavailableReasons) {
       {"opt install", kId, {}, path("opt/sorvo/sorvo"), ok},
       {"per-user install", kId, {}, path("share/com.tarvik.sorvo/current/bin/sorvo"), ok},
       {"per-user version folder", kId, {}, path("share/com.tarvik.sorvo/versions/1.0/bin/sorvo"), ok},
+      {"per-user program folder", kId, {}, path("home/.local/bin/sorvo"), ok},
+      {"link into the per-user program folder", kId, {}, path("downloads/bin-link"), ok},
+      {"build tree", kId, {}, path("home/src/sorvo/build/dev/TarvikSorvo/sorvo"), kMoveText},
+      {"per-user link to a build tree", kId, {}, path("home/.local/bin/build-link"), kMoveText},
       {"review suffix", kId + ".review", {}, path("usr/bin/sorvo"), kReviewText},
       {"review part", QStringLiteral("com.tarvik.review.sorvo"), {}, path("usr/bin/sorvo"), kReviewText},
       {"reviewer is no review", kId + ".reviewer", {}, path("usr/bin/sorvo"), ok},
@@ -120,6 +128,40 @@ TEST_F(LaunchAtLoginTest, UnavailableReasons) {
   }
 }
 
+// The running process's folders: the XDG homes when set and absolute, the
+// standard places under $HOME otherwise, and always $HOME/.local/bin.
+TEST_F(LaunchAtLoginTest, TheProcessEnvironmentNamesTheUserFolders) {
+  const QByteArray home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME"), config = qgetenv("XDG_CONFIG_HOME");
+  struct Case {
+    const char* name;
+    const char* data;
+    const char* config;
+    QString install;
+    QString autostart;
+  };
+  const Case cases[] = {
+      {"set", "/x/data", "/x/config", QStringLiteral("/x/data/") + kId, QStringLiteral("/x/config/autostart")},
+      {"unset", "", "", path("home/.local/share/") + kId, path("home/.config/autostart")},
+      {"relative", "data", "config", path("home/.local/share/") + kId, path("home/.config/autostart")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("HOME", path("home").toUtf8());
+    qputenv("XDG_DATA_HOME", c.data);
+    qputenv("XDG_CONFIG_HOME", c.config);
+    const auto env = LaunchAtLoginEnvironment::forProcess(kId, QStringLiteral("Tarvik Sorvo"), {});
+    EXPECT_EQ(env.userInstallFolder, c.install);
+    EXPECT_EQ(env.userBinFolder, path("home/.local/bin"));
+    EXPECT_EQ(env.autostartFolder, c.autostart);
+  }
+  auto restore = [](const char* name, const QByteArray& value) {
+    if (value.isNull()) qunsetenv(name); else qputenv(name, value);
+  };
+  restore("HOME", home);
+  restore("XDG_DATA_HOME", data);
+  restore("XDG_CONFIG_HOME", config);
+}
+
 TEST_F(LaunchAtLoginTest, TheEntryStartsThePerUserProgramThroughItsCurrentLink) {
   struct Case {
     const char* name;
@@ -132,11 +174,22 @@ TEST_F(LaunchAtLoginTest, TheEntryStartsThePerUserProgramThroughItsCurrentLink) 
       {"through current", path("share/com.tarvik.sorvo/current/bin/sorvo"),
        path("share/com.tarvik.sorvo/current/bin/sorvo")},
       {"system install", path("usr/bin/sorvo"), QFileInfo(path("usr/bin/sorvo")).canonicalFilePath()},
+      {"per-user program folder", path("home/.local/bin/sorvo"), path("home/.local/bin/sorvo")},
+      {"per-user program folder reached through a link", path("bin-link/sorvo"), path("home/.local/bin/sorvo")},
   };
+  ASSERT_TRUE(QFile::link(path("home/.local/bin"), path("bin-link")));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(launchAtLoginStablePath(environment(c.executable)), c.expected);
   }
+  // A ~/.local/bin that is itself a link stays in the entry's path as named.
+  ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("elsewhere")));
+  writeProgram(path("elsewhere/sorvo"));
+  ASSERT_TRUE(QFile::link(path("elsewhere"), path("home/linked-bin")));
+  auto linked = environment(path("elsewhere/sorvo"));
+  linked.userBinFolder = path("home/linked-bin");
+  EXPECT_EQ(launchAtLoginUnavailableReason(linked), QString());
+  EXPECT_EQ(launchAtLoginStablePath(linked), path("home/linked-bin/sorvo"));
 }
 
 TEST_F(LaunchAtLoginTest, SwitchingOnWritesTheEntryAndOffRemovesIt) {

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "support/signals_fixture.h"
@@ -91,6 +93,55 @@ TEST_F(SupportSettingsFooterTest, ThePrivacyLinkIsShownOnlyForAnHttpsAddress) {
     EXPECT_TRUE(footer.privacyDetails()->isVisible());
     EXPECT_EQ(footer.privacyDetails()->findChild<QLabel*>(QStringLiteral("privacyPolicyLink")) != nullptr, c.shown);
     footer.privacyDetails()->close();
+  }
+}
+
+// Each wrapped paragraph gets the height it needs for the width it was
+// given, whatever the screen; only a screen too short for the whole text
+// makes the popover scroll.
+TEST_F(SupportSettingsFooterTest, ThePrivacyPopoverGivesEachParagraphItsWholeHeight) {
+  struct Case {
+    const char* name;
+    std::optional<int> screen;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"no screen", std::nullopt, false},
+      {"tall screen", 1000, false},
+      {"short screen", 220, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    signals_.reset();
+    InfoDictionary table = info();
+    table["TarvikPrivacyURL"] = "https://tarvik.example/privacy.html";
+    SupportSettingsFooter footer(make(table));
+    footer.setAvailableScreenHeight([&c] { return c.screen; });
+    footer.show();
+    footer.showPrivacyDetails();
+    QFrame* popover = footer.privacyDetails();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), SupportSettingsFooter::kPrivacyDetailsWidth);
+    if (c.screen) {
+      EXPECT_LE(popover->height(), *c.screen);
+    }
+    auto* scroll = popover->findChild<QScrollArea*>(QStringLiteral("privacyDetailsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls);
+    const QList<QLabel*> labels = popover->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 5);
+    for (QLabel* label : labels) {
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+      // Wholly inside the scrolled content: nothing cut at its edges.
+      const QRect inContent(label->mapTo(scroll->widget(), QPoint(0, 0)), label->size());
+      EXPECT_TRUE(scroll->widget()->rect().contains(inContent));
+    }
+    if (!c.scrolls) {
+      EXPECT_GE(scroll->viewport()->height(), scroll->widget()->height());
+    }
+    popover->close();
   }
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QWidget>
 
@@ -176,6 +180,45 @@ TEST_F(TarvikSignalsTest, TwoShowSupportCallsMakeOneWindow) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(front.feedbackIsBug());
   EXPECT_EQ(front.findChildren<QWidget*>().size(), 0);  // the window is top-level, not a child
+}
+
+// Opening the window for either kind starts with no result line; the
+// message typed before is kept. A result shown below the visible part of
+// the window (details expanded on a short screen) is scrolled into view.
+TEST_F(TarvikSignalsTest, TheResultLineIsFreshOnEachOpenAndKeptInView) {
+  TarvikSignals& front = make(info(false));
+  front.setAvailableScreenHeight([] { return std::optional<int>(400); });
+  front.showSupport(false);
+  QWidget* window = front.supportWindow();
+  ASSERT_NE(window, nullptr);
+  auto* scroll = window->findChild<QScrollArea*>(QStringLiteral("feedbackScroll"));
+  auto* form = window->findChild<BetaSupportView*>();
+  auto* editor = window->findChild<QPlainTextEdit*>(QStringLiteral("feedbackMessage"));
+  auto* details = window->findChild<QToolButton*>(QStringLiteral("appDetailsDisclosure"));
+  auto* result = window->findChild<QLabel*>(QStringLiteral("feedbackResult"));
+  ASSERT_TRUE(scroll && form && editor && details && result);
+  editor->setPlainText(QStringLiteral("Kept & <b>literal</b>"));
+  details->click();
+  ASSERT_TRUE(details->isChecked());
+  form->copyReport();
+  ASSERT_EQ(result->text(), QStringLiteral("Copied."));
+  auto resultSeen = [&] {
+    const QRect inViewport(result->mapTo(scroll->viewport(), QPoint(0, 0)), result->size());
+    return result->isVisible() && scroll->viewport()->rect().contains(inViewport);
+  };
+  EXPECT_TRUE(QTest::qWaitFor(resultSeen, 5000));
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);  // it was below the fold
+
+  for (bool bug : {true, false}) {
+    SCOPED_TRACE(bug);
+    form->copyReport();
+    window->close();
+    front.showSupport(bug);
+    EXPECT_EQ(front.supportWindow(), window);
+    EXPECT_TRUE(form->result().isEmpty());
+    EXPECT_FALSE(result->isVisible());
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Kept & <b>literal</b>"));
+  }
 }
 
 TEST(TarvikSignalsHeightTest, TheFeedbackWindowFitsTheScreen) {

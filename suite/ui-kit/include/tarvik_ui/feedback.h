@@ -43,9 +43,16 @@ class BetaSupportView : public QWidget {
 
   void copyReport();
   void sendReport();
+  // Empties the result line; the feedback window does this each time it is
+  // opened for a kind, so an outcome of an earlier report never shows as
+  // this one's. The message is kept.
+  void clearResult();
 
  private:
   void render();
+  // Scrolls the window's scroll view so the result line is seen, once the
+  // layout has placed it.
+  void keepResultInView();
 
   TarvikSignals& front_;
   bool sending_ = false;

@@ -3,9 +3,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class TarvikSignals;
 
@@ -21,9 +25,16 @@ class SupportSettingsFooter : public QWidget {
   // an https address with a host; empty (no link shown) otherwise.
   static QUrl privacyAddress(const QString& text);
 
-  // The popover, made on first use.
+  static constexpr int kPrivacyDetailsWidth = 330;
+
+  // The popover, made on first use: 330 wide and as tall as its wrapped
+  // paragraphs need at that width, or as the screen allows (it scrolls
+  // then); placed below the information button, inside the screen.
   QFrame* privacyDetails() const { return privacyDetails_; }
   void showPrivacyDetails();
+  // Where the popover reads the screen's available height (none: no
+  // screen); the information button's screen unless tests inject one.
+  void setAvailableScreenHeight(std::function<std::optional<int>()> source);
 
  private:
   void render();
@@ -33,4 +44,8 @@ class SupportSettingsFooter : public QWidget {
   QCheckBox* city_;
   QToolButton* info_;
   QFrame* privacyDetails_ = nullptr;
+  QScrollArea* privacyScroll_ = nullptr;
+  std::function<std::optional<int>()> availableScreenHeight_;
+
+  std::optional<int> availableHeight() const;
 };
