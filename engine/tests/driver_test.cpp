@@ -102,6 +102,45 @@ TEST(DriverTest, PublishesPreviewsAndReportsErrorsOnOneLine) {
   EXPECT_EQ(std::count(missing.out.begin(), missing.out.end(), '\n'), 1);
 }
 
+// The two halves measured apart: the preview writes the pipeline as a
+// successful preview leaves it, and the publish runs that file alone. A
+// pipeline that was never previewed gets the run's refusal.
+TEST(DriverTest, PreviewAndPublishRunApart) {
+  ConnectorTempFolder folder;
+  SorvoSource source;
+  source.kind = SorvoSourceKind::file;
+  source.location = folder.write("source.csv", "name,price\nb,2\na,10\nb,2\n").string();
+  SorvoPipeline pipeline("Prices", source, (folder / "results").string());
+  pipeline.rules = {SorvoRule::make(SorvoOperation::deduplicate)};
+  const fs::path plain =
+      folder.write("plain.json", SorvoJSON::write(pipeline.toJSON(), SorvoJSON::Layout::pretty));
+  const fs::path validated = folder / "validated.json";
+
+  const Outcome refused = runDriver("'" + plain.string() + "' --publish-only");
+  EXPECT_EQ(refused.out, "error: Run a successful preview and save this definition before publishing.\n");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_FALSE(fs::exists(folder / "results"));
+
+  const Outcome previewed =
+      runDriver("'" + plain.string() + "' --preview-only --validated-out '" + validated.string() + "'");
+  EXPECT_EQ(previewed.out, "previewed 3 2\n");
+  const SorvoPipeline saved = SorvoPipeline::fromJSON(fileBytes(validated));
+  EXPECT_TRUE(saved.isValidated());
+  EXPECT_EQ(saved.validatedSchema, (std::vector<std::string>{"name:text", "price:text"}));
+
+  const Outcome published = runDriver("'" + validated.string() + "' --publish-only");
+  ASSERT_TRUE(published.out.starts_with("published ")) << published.out;
+  const fs::path folderPath = published.out.substr(10, published.out.size() - 11);
+  EXPECT_EQ(fileBytes(folderPath / "data.csv"), "name,price\r\nb,2\r\na,10\r\n");
+
+  for (const char* flags : {"--publish-only --preview-only", "--validated-out x.json", "--publish-only --validated-out x"}) {
+    SCOPED_TRACE(flags);
+    const Outcome o = runDriver("'" + plain.string() + "' " + flags);
+    EXPECT_TRUE(o.out.starts_with("error: usage: ")) << o.out;
+    EXPECT_EQ(o.status, 1);
+  }
+}
+
 // A publication reported to the caller must survive a crash: after the
 // staging folder is renamed into place, the destination folder's entries
 // (and those of a folder made for it) reach the disk. Watched with strace,
