@@ -127,6 +127,10 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
   detail->addLayout(pickers);
   notice_ = plainLabel(QStringLiteral("noticeText"));
   detail->addWidget(notice_);
+  // Keeps the controls at the top while no editor fills the column.
+  filler_ = new QWidget;
+  filler_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  detail->addWidget(filler_, 1);
   body->addLayout(detail, 3);
   column->addLayout(body, 1);
   setCentralWidget(central);
@@ -200,6 +204,7 @@ void SorvoMinimalMainWindow::hostEditor() {
     detail_->addWidget(editor_, 1);
     editor_->show();
   }
+  filler_->setVisible(!editor_);
 }
 
 void SorvoMinimalMainWindow::bringForward() {

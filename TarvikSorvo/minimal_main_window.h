@@ -77,5 +77,6 @@ class SorvoMinimalMainWindow : public QMainWindow {
   QPushButton* pickFile_;
   QPushButton* pickDestination_;
   QVBoxLayout* detail_;
+  QWidget* filler_;
   QPointer<SorvoEditor> editor_;
 };

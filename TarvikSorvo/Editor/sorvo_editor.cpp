@@ -465,7 +465,9 @@ void SorvoEditor::runPressed() {
   // failed save starts nothing.
   if (!model_.saveDraft()) return;
   const auto& draft = model_.draft();
-  if (!draft) return;
+  // A click that reaches an editor whose draft was closed or replaced
+  // meanwhile starts nothing: it never runs another pipeline.
+  if (!draft || draft->id != pipe_.id()) return;
   model_.start(draft->id);
 }
 
