@@ -95,6 +95,8 @@ SorvoPreviewView::SorvoPreviewView(std::shared_ptr<const SorvoPreview> preview, 
   statistics_ = new TarvikDisclosureGroup(QString());
   statistics_->setObjectName(QStringLiteral("previewStatistics"));
   statistics_->header()->setFont(TarvikTextStyle::font(Style::callout));
+  // The title sits at the leading edge, not centred across the pane.
+  statistics_->header()->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   connect(statistics_, &TarvikDisclosureGroup::expandedChanged, this, [this](bool expanded) {
     if (expanded && statisticsFor_ != preview_) {
       statisticsFor_ = preview_;
