@@ -9,15 +9,7 @@
 #include "Data/preview_grid.h"
 #include "Data/preview_table_model.h"
 #include "Data/preview_text.h"
-#if __has_include("Guide/sorvo_info_button.h")
 #include "Guide/sorvo_info_button.h"
-#else
-// WIP: until the info button lands.
-class SorvoInfoButton : public QWidget {
- public:
-  SorvoInfoButton(const QString&, const QString&, QWidget* parent = nullptr) : QWidget(parent) {}
-};
-#endif
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/disclosure_group.h"
 #include "tarvik_ui/plain_text.h"
