@@ -121,7 +121,7 @@ TEST_F(InspectorTest, BusyDisablesTheFormsButNotClose) {
   }
   // The AI panel keeps its own rules.
   SorvoInspector* ai = show(*editor, SorvoStage::ai());
-  EXPECT_TRUE(child<QWidget>(*ai, "aiInspectorPlaceholder")->isEnabled());
+  EXPECT_TRUE(child<QWidget>(*ai, "aiInspector")->isEnabled());
 
   server.open();
   ASSERT_TRUE(waitFor([&] { return model->running().empty(); }));
