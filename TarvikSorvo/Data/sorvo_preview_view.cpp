@@ -9,15 +9,7 @@
 #include "Data/preview_grid.h"
 #include "Data/preview_table_model.h"
 #include "Data/preview_text.h"
-#if __has_include("Guide/sorvo_info_button.h")
 #include "Guide/sorvo_info_button.h"
-#else
-// WIP: until the info button lands.
-class SorvoInfoButton : public QWidget {
- public:
-  SorvoInfoButton(const QString&, const QString&, QWidget* parent = nullptr) : QWidget(parent) {}
-};
-#endif
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/disclosure_group.h"
 #include "tarvik_ui/plain_text.h"
@@ -95,6 +87,8 @@ SorvoPreviewView::SorvoPreviewView(std::shared_ptr<const SorvoPreview> preview, 
   statistics_ = new TarvikDisclosureGroup(QString());
   statistics_->setObjectName(QStringLiteral("previewStatistics"));
   statistics_->header()->setFont(TarvikTextStyle::font(Style::callout));
+  // The title sits at the leading edge, not centred across the pane.
+  statistics_->header()->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   connect(statistics_, &TarvikDisclosureGroup::expandedChanged, this, [this](bool expanded) {
     if (expanded && statisticsFor_ != preview_) {
       statisticsFor_ = preview_;
