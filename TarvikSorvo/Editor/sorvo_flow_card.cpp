@@ -115,7 +115,12 @@ void SorvoFlowCard::paintEvent(QPaintEvent*) {
   outline.addRoundedRect(shape, 14 - line / 2, 14 - line / 2);
   p.fillPath(outline, TarvikTextStyle::controlBackground());
   if (hovered_ && isEnabled() && !selected) p.fillPath(outline, tinted(0.03));
-  p.setPen(QPen(selected ? accent : tinted(hasFocus() ? 0.35 : 0.15), line));
+  // Keyboard focus on an unselected card shows in the control accent, as
+  // the other focused controls do; a selected card's border already stands
+  // out.
+  const bool focusRing = hasFocus() && !selected;
+  const QColor edge = selected ? accent : focusRing ? palette().color(QPalette::Highlight) : tinted(0.15);
+  p.setPen(QPen(edge, focusRing ? 1.5 : line));
   p.drawPath(outline);
 
   // Disabled cards dim their content, as a disabled button does.
