@@ -215,10 +215,9 @@ QWidget* SorvoEditor::buildTitleBar() {
   parts_->name->setPlaceholderText(QStringLiteral("Pipeline name"));
   parts_->name->setAccessibleName(QStringLiteral("Pipeline name"));
   // A plain field: the title sits on the bar itself, with no box behind it.
+  // A style sheet, since the appearance switch replaces widget palettes.
   parts_->name->setFrame(false);
-  QPalette plain = parts_->name->palette();
-  plain.setColor(QPalette::Base, Qt::transparent);
-  parts_->name->setPalette(plain);
+  parts_->name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   parts_->name->setMinimumWidth(100);
   parts_->name->setFont(TarvikTextStyle::font(TarvikTextStyle::Style::title3, QFont::DemiBold));
   // Trimming and the length limit are the save's; the field edits as typed.
