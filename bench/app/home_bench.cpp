@@ -97,7 +97,7 @@ struct Library {
       SorvoRun run(SorvoRunStatus::succeeded);
       run.outputRows = 1234;
       run.outputBytes = 56'789;
-      p.history = std::vector<SorvoRun>(i % 5 + 1, run);
+      p.history = std::vector<SorvoRun>(static_cast<std::size_t>(i % 5 + 1), run);
       library.pipelines.push_back(std::move(p));
     }
     SorvoStore(root).save(library);

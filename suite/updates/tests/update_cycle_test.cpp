@@ -149,6 +149,7 @@ TEST_F(UpdateCycle, BadInputLeavesEverythingAsItWas) {
          server_.answer("/sorvo-46.tar", {500, "", ""});
        },
        nullptr},
+      {"feed over 1 MiB", [&] { publishFeed(std::string((1 << 20) + 1, ' ')); }, nullptr},
       {"feed 500",
        [&] {
          publish({{"46", good}});
