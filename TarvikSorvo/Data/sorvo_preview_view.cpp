@@ -29,6 +29,14 @@ QLabel* styledLabel(const QString& text, Style style, Tone tone, QFont::Weight w
   return label;
 }
 
+// A label in the tone its container already carries: hundreds of
+// statistics rows would otherwise each keep a palette of their own.
+QLabel* inheritedLabel(const QString& text, Style style, QFont::Weight weight = QFont::Normal) {
+  QLabel* label = TarvikPlainText::label(text);
+  TarvikTextStyle::apply(label, style, weight);
+  return label;
+}
+
 }  // namespace
 
 SorvoPreviewView::SorvoPreviewView(std::shared_ptr<const SorvoPreview> preview, bool valid, QWidget* parent)
@@ -172,6 +180,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
   const QLocale locale;
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("previewStatisticsRows"));
+  TarvikTextStyle::setTone(content, Tone::primary);
   auto* rows = new QVBoxLayout(content);
   rows->setContentsMargins(0, 12, 0, 0);
   rows->setSpacing(10);
@@ -194,7 +203,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    QLabel* name = styledLabel(QString::fromStdString(column.name), Style::caption, Tone::primary, QFont::Medium);
+    QLabel* name = inheritedLabel(QString::fromStdString(column.name), Style::caption, QFont::Medium);
     name->setObjectName(QStringLiteral("statisticsName"));
     QStringList types;
     for (const auto& type : column.types) types << QString::fromStdString(type);
@@ -205,7 +214,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
     names->addWidget(kinds);
     line->addLayout(names);
 
-    QLabel* counts = styledLabel(SorvoPreviewText::countsLine(column), Style::caption, Tone::primary);
+    QLabel* counts = inheritedLabel(SorvoPreviewText::countsLine(column), Style::caption);
     counts->setObjectName(QStringLiteral("statisticsCounts"));
     counts->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     line->addWidget(counts, 1, Qt::AlignTop);
@@ -213,7 +222,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
     if (column.mean) {
       auto* numbers = new QVBoxLayout;
       numbers->setSpacing(4);
-      QLabel* mean = styledLabel(SorvoPreviewText::meanLine(column, locale), Style::caption, Tone::primary);
+      QLabel* mean = inheritedLabel(SorvoPreviewText::meanLine(column, locale), Style::caption);
       mean->setObjectName(QStringLiteral("statisticsMean"));
       QLabel* range = styledLabel(SorvoPreviewText::rangeLine(column, locale), Style::caption, Tone::secondary);
       range->setObjectName(QStringLiteral("statisticsRange"));

@@ -89,7 +89,9 @@ struct SorvoEditor::Parts {
   QLabel* stateSymbol = nullptr;
   QLabel* state = nullptr;
   QLabel* saved = nullptr;
-  QLabel* rows = nullptr;
+  QWidget* rows = nullptr;
+  QLabel* rowsIn = nullptr;
+  QLabel* rowsOut = nullptr;
   QLabel* steps = nullptr;
 
   QHBoxLayout* mainRow = nullptr;
@@ -349,7 +351,6 @@ QWidget* SorvoEditor::buildStatusBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(20, 10, 20, 10);
   row->setSpacing(8);
-  const QFont caption = TarvikTextStyle::font(TarvikTextStyle::Style::caption);
   auto label = [&](const QString& name, TarvikTextStyle::Tone tone) {
     auto* l = new QLabel;
     l->setObjectName(name);
@@ -367,15 +368,28 @@ QWidget* SorvoEditor::buildStatusBar() {
   row->addWidget(parts_->saved);
   row->addStretch(1);
   row->addSpacing(8);
-  parts_->rows = label(QStringLiteral("rowCounts"), TarvikTextStyle::Tone::secondary);
-  // Digits of one width, so the counts do not shift as they change.
-  QFont digits = parts_->rows->font();
+  // "1,234 → 56 rows", the counts in digits of one width so they do not
+  // shift as they change; the words stay in the caption font.
+  parts_->rows = new QWidget;
+  parts_->rows->setObjectName(QStringLiteral("rowCounts"));
+  auto* counts = new QHBoxLayout(parts_->rows);
+  counts->setContentsMargins(0, 0, 0, 0);
+  counts->setSpacing(0);
+  parts_->rowsIn = label(QStringLiteral("rowCountIn"), TarvikTextStyle::Tone::secondary);
+  parts_->rowsOut = label(QStringLiteral("rowCountOut"), TarvikTextStyle::Tone::secondary);
+  QFont digits = parts_->rowsIn->font();
   digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-  parts_->rows->setFont(digits);
+  QLabel* arrow = label(QStringLiteral("rowCountArrow"), TarvikTextStyle::Tone::secondary);
+  arrow->setText(QStringLiteral(" → "));
+  QLabel* word = label(QStringLiteral("rowCountWord"), TarvikTextStyle::Tone::secondary);
+  word->setText(QStringLiteral(" rows"));
+  for (QLabel* part : {parts_->rowsIn, arrow, parts_->rowsOut, word}) {
+    if (part == parts_->rowsIn || part == parts_->rowsOut) part->setFont(digits);
+    counts->addWidget(part);
+  }
   row->addWidget(parts_->rows);
   parts_->steps = label(QStringLiteral("stepCount"), TarvikTextStyle::Tone::tertiary);
   row->addWidget(parts_->steps);
-  Q_UNUSED(caption);
   return bar;
 }
 
@@ -585,8 +599,8 @@ void SorvoEditor::render() {
   const bool showRows = preview && validated;
   parts_->rows->setVisible(showRows);
   if (showRows) {
-    parts_->rows->setText(grouped(preview->input.rows.size()) + QStringLiteral(" → ") +
-                          grouped(preview->output.rows.size()) + QStringLiteral(" rows"));
+    parts_->rowsIn->setText(grouped(preview->input.rows.size()));
+    parts_->rowsOut->setText(grouped(preview->output.rows.size()));
   }
   parts_->steps->setVisible(tab_ == SorvoWorkspaceTab::flow);
   parts_->steps->setText(QString::number(pipe.rules.size()) + QStringLiteral(" steps"));

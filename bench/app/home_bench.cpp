@@ -1,6 +1,7 @@
 // The home's and the Data tab's costs on the main thread, offscreen:
 // showing a preview of 100,000 rows × 500 columns (build, lay out and paint
 // the view as the Data tab holds it), switching it to the source table,
+// opening the statistics of its 500 columns,
 // showing a dashboard of 500 pipelines, and one search keystroke on it
 // (the sidebar and the dashboard both follow the search).
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include "Home/sorvo_home.h"
 #include "sorvo/store.h"
 #include "sorvo_model.h"
+#include "tarvik_ui/disclosure_group.h"
 
 namespace {
 
@@ -79,6 +81,22 @@ void BM_PreviewSwitchToSource(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreviewSwitchToSource)->Unit(benchmark::kMillisecond);
+
+// Opening the statistics of all 500 columns (built on first opening).
+void BM_PreviewOpenStatistics(benchmark::State& state) {
+  const auto preview = widePreview();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto* view = new SorvoPreviewView(preview, true);
+    DataTab tab(view);
+    tab.scroll.grab();
+    state.ResumeTiming();
+    view->findChild<TarvikDisclosureGroup*>(QStringLiteral("previewStatistics"))->setExpanded(true);
+    QImage picture = tab.scroll.grab().toImage();
+    benchmark::DoNotOptimize(picture.bits());
+  }
+}
+BENCHMARK(BM_PreviewOpenStatistics)->Unit(benchmark::kMillisecond);
 
 // A library of 500 pipelines, saved once in a temporary folder.
 struct Library {
