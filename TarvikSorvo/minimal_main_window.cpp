@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Editor/sorvo_editor.h"
 #include "app_icon.h"
 #include "tarvik_ui/shared_defaults.h"
 #include "tarvik_ui/feedback.h"
@@ -92,6 +93,7 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
   auto* body = new QHBoxLayout;
   list_ = new QListWidget;
   list_->setObjectName(QStringLiteral("pipelineList"));
+  list_->setMaximumWidth(280);
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     if (rendering_ || !item) return;
     auto id = SorvoUUID::parse(item->data(Qt::UserRole).toString().toStdString());
@@ -103,18 +105,12 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
   body->addWidget(list_, 1);
 
   auto* detail = new QVBoxLayout;
+  detail_ = detail;
   summary_ = plainLabel(QStringLiteral("draftSummary"));
   detail->addWidget(summary_);
   auto* buttons = new QHBoxLayout;
   new_ = button(QStringLiteral("newButton"), QStringLiteral("New"), [this] { model_.create(); });
   example_ = button(QStringLiteral("exampleButton"), QStringLiteral("Example"), [this] { model_.example(); });
-  save_ = button(QStringLiteral("saveButton"), QStringLiteral("Save"), [this] { model_.saveDraft(); });
-  preview_ = button(QStringLiteral("previewButton"), QStringLiteral("Preview"), [this] { model_.validate(); });
-  run_ = button(QStringLiteral("runButton"), QStringLiteral("Run"), [this] {
-    if (!model_.draft() || !model_.saveDraft()) return;
-    model_.start(model_.draft()->id);
-  });
-  cancel_ = button(QStringLiteral("cancelButton"), QStringLiteral("Cancel"), [this] { model_.cancel(); });
   remove_ = button(QStringLiteral("removeButton"), QStringLiteral("Remove"), [this] {
     if (model_.draft()) model_.remove(model_.draft()->id);
   });
@@ -122,7 +118,7 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
                      [this] { model_.pickFile(); });
   pickDestination_ = button(QStringLiteral("pickDestinationButton"), QStringLiteral("Choose Destination…"),
                             [this] { model_.pickDestination(); });
-  for (QPushButton* b : {new_, example_, save_, preview_, run_, cancel_, remove_}) buttons->addWidget(b);
+  for (QPushButton* b : {new_, example_, remove_}) buttons->addWidget(b);
   detail->addLayout(buttons);
   auto* pickers = new QHBoxLayout;
   pickers->addWidget(pickFile_);
@@ -131,8 +127,7 @@ SorvoMinimalMainWindow::SorvoMinimalMainWindow(SorvoModel& model, QWidget* paren
   detail->addLayout(pickers);
   notice_ = plainLabel(QStringLiteral("noticeText"));
   detail->addWidget(notice_);
-  detail->addStretch(1);
-  body->addLayout(detail, 2);
+  body->addLayout(detail, 3);
   column->addLayout(body, 1);
   setCentralWidget(central);
 
@@ -182,15 +177,29 @@ void SorvoMinimalMainWindow::render() {
   const bool draftRuns = draft && model_.running().count(draft->id) > 0;
   const bool editable = draft && !model_.readOnly() && !busy && !draftRuns;
   saveAction_->setEnabled(draft && !busy);
-  save_->setEnabled(draft && !busy);
   example_->setEnabled(!model_.readOnly());
-  preview_->setEnabled(draft && !busy && !draftRuns);
-  run_->setEnabled(editable);
-  cancel_->setEnabled(busy || draftRuns);
   remove_->setEnabled(draft && !draftRuns && !model_.readOnly());
   pickFile_->setEnabled(editable);
   pickDestination_->setEnabled(editable);
+  hostEditor();
   rendering_ = false;
+}
+
+void SorvoMinimalMainWindow::hostEditor() {
+  const auto& draft = model_.draft();
+  if (editor_ && (!draft || editor_->pipe().id() != draft->id)) {
+    // Not deleted at once: the change may come from one of its own signals.
+    editor_->hide();
+    detail_->removeWidget(editor_);
+    editor_->deleteLater();
+    editor_ = nullptr;
+  }
+  if (draft && !editor_) {
+    editor_ = new SorvoEditor(model_, SorvoDraftBinding(model_, draft->id));
+    editor_->setOpenSettings([this] { openSettings(); });
+    detail_->addWidget(editor_, 1);
+    editor_->show();
+  }
 }
 
 void SorvoMinimalMainWindow::bringForward() {
@@ -206,10 +215,7 @@ void SorvoMinimalMainWindow::openSettings() {
     settings_ = new SorvoSettings(SorvoSettingsTab::ai, updates_, model_.updateBusy(), tarvikSharedDefaults(),
                                   model_.store().root(), this);
   }
-  if (settings_->isMinimized()) settings_->showNormal();
-  settings_->show();
-  settings_->raise();
-  settings_->activateWindow();
+  settings_->present(this);
 }
 
 void SorvoMinimalMainWindow::closeEvent(QCloseEvent* event) {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "sorvo_model.h"
-#include "sorvo_settings.h"
+#include "Settings/sorvo_settings.h"
 
 class AppUpdates;
 class QAction;
@@ -13,12 +13,15 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QVBoxLayout;
+class SorvoEditor;
 
 // A plain main window that drives the model until the home screen takes
 // its place: the pipeline list, the failure banner, the notice, the
-// read-only mark and the buttons for the draft's whole road from the
-// example to a published result. Every control tests touch has an
-// objectName. Main thread only.
+// read-only mark, buttons to add, remove and point a pipeline at its files,
+// and the open draft's editor (SorvoEditor, a new one for each draft), which
+// previews, saves and runs it. Every control tests touch has an objectName.
+// Main thread only.
 class SorvoMinimalMainWindow : public QMainWindow {
   Q_OBJECT
 
@@ -48,6 +51,9 @@ class SorvoMinimalMainWindow : public QMainWindow {
 
  private:
   void render();
+  // Builds the editor for the open draft, or drops it when the draft closed
+  // or another one opened.
+  void hostEditor();
   QPushButton* button(const QString& objectName, const QString& title, std::function<void()> action);
 
   SorvoModel& model_;
@@ -67,11 +73,9 @@ class SorvoMinimalMainWindow : public QMainWindow {
   QAction* quitAction_;
   QPushButton* new_;
   QPushButton* example_;
-  QPushButton* save_;
-  QPushButton* preview_;
-  QPushButton* run_;
-  QPushButton* cancel_;
   QPushButton* remove_;
   QPushButton* pickFile_;
   QPushButton* pickDestination_;
+  QVBoxLayout* detail_;
+  QPointer<SorvoEditor> editor_;
 };

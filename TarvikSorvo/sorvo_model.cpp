@@ -5,6 +5,8 @@
 #include <exception>
 #include <utility>
 
+#include "draft_state.h"
+
 
 SorvoModel::SorvoModel(std::filesystem::path root, SorvoModelEnvironment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)), store_(std::move(root)) {
@@ -34,10 +36,11 @@ SorvoModel::~SorvoModel() {
   for (auto& [id, task] : tasks_) task.stop.request_stop();
 }
 
-void SorvoModel::setDraft(const SorvoPipeline& pipeline) {
-  if (!draft_) return;
+bool SorvoModel::setDraft(const SorvoPipeline& pipeline) {
+  if (!draft_ || draft_->id != pipeline.id) return false;
   draft_ = pipeline;
   emit draftChanged();
+  return true;
 }
 
 void SorvoModel::clearPreview() { setPreviewValue(nullptr); }
@@ -56,9 +59,10 @@ void SorvoModel::setSearch(const QString& text) {
   emit searchChanged();
 }
 
-void SorvoModel::setNotice(const QString& text) {
-  if (notice_ == text) return;
+void SorvoModel::setNotice(const QString& text, std::optional<SorvoUUID> pipeline) {
+  if (notice_ == text && noticePipeline_ == pipeline) return;
   notice_ = text;
+  noticePipeline_ = pipeline;
   emit noticeChanged();
 }
 
@@ -127,33 +131,7 @@ void SorvoModel::foldPendingOutcomes(SorvoLibrary& library) const {
   }
 }
 
-namespace {
-
-bool sameOptionalSchema(const std::optional<std::vector<std::string>>& a,
-                        const std::optional<std::vector<std::string>>& b) {
-  if (a.has_value() != b.has_value()) return false;
-  return !a || *a == *b;
-}
-
-}  // namespace
-
-bool SorvoModel::hasUnsavedDraft() const {
-  if (!draft_) return false;
-  const SorvoPipeline* saved = nullptr;
-  for (const auto& pipeline : library_.pipelines) {
-    if (pipeline.id == draft_->id) {
-      saved = &pipeline;
-      break;
-    }
-  }
-  if (!saved) return true;
-  const SorvoPipeline& d = *draft_;
-  return d.name != saved->name || !(d.source == saved->source) || d.rules != saved->rules ||
-         d.destination != saved->destination || d.outputFormat != saved->outputFormat ||
-         d.includeProfile != saved->includeProfile || !(d.schedule == saved->schedule) ||
-         !sameOptionalSchema(d.validatedSchema, saved->validatedSchema) ||
-         d.validatedFingerprint != saved->validatedFingerprint;
-}
+bool SorvoModel::hasUnsavedDraft() const { return draft_ && sorvoDraftIsUnsaved(*draft_, library_); }
 
 bool SorvoModel::updateBusy() const {
   if (working_) return true;

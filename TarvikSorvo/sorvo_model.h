@@ -62,8 +62,10 @@ class SorvoModel : public QObject {
   // --- published state
   const SorvoLibrary& library() const { return library_; }
   const std::optional<SorvoPipeline>& draft() const { return draft_; }
-  // The editor's binding: replaces the open draft (no effect without one).
-  void setDraft(const SorvoPipeline& pipeline);
+  // Replaces the open draft with `pipeline` when it is the same pipeline
+  // (same id); false, changing nothing, without a draft or for another id.
+  // Views write through SorvoDraftBinding, which also checks its own id.
+  bool setDraft(const SorvoPipeline& pipeline);
   std::shared_ptr<const SorvoPreview> preview() const { return preview_; }
   // Editing steps drop a preview that no longer fits.
   void clearPreview();
@@ -71,6 +73,10 @@ class SorvoModel : public QObject {
   const std::vector<SorvoRule>& proposalRules() const { return proposalRules_; }
   void clearProposal();
   QString notice() const { return notice_; }
+  // The pipeline whose publication `notice` announces; none for every
+  // other notice. Scheduled runs of any pipeline publish into the one
+  // shared notice, so a view showing one pipeline tests this first.
+  const std::optional<SorvoUUID>& noticePipeline() const { return noticePipeline_; }
   QString failure() const { return failure_; }
   void setFailure(const QString& text);  // the banner dismisses with ""
   bool working() const { return working_; }
@@ -156,7 +162,9 @@ class SorvoModel : public QObject {
   };
 
   double now() const { return environment_.now(); }
-  void setNotice(const QString& text);
+  // Every notice but a publication's belongs to no pipeline.
+  void setNotice(const QString& text) { setNotice(text, std::nullopt); }
+  void setNotice(const QString& text, std::optional<SorvoUUID> pipeline);
   void setWorking(bool value);
   void setAIWorking(bool value);
   void setDraftValue(std::optional<SorvoPipeline> value);
@@ -185,6 +193,7 @@ class SorvoModel : public QObject {
   std::shared_ptr<const SorvoProposal> proposal_;
   std::vector<SorvoRule> proposalRules_;
   QString notice_;
+  std::optional<SorvoUUID> noticePipeline_;
   QString failure_;
   bool working_ = false;
   bool aiWorking_ = false;

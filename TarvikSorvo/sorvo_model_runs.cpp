@@ -133,7 +133,8 @@ void SorvoModel::finishRun(const SorvoUUID& pipelineID, const SorvoPipeline& cop
   if (finished.status == SorvoRunStatus::succeeded) {
     setNotice(QStringLiteral("Published %1 rows · %2")
                   .arg(finished.outputRows)
-                  .arg(QString::fromStdString(sorvoFileByteCount(finished.outputBytes))));
+                  .arg(QString::fromStdString(sorvoFileByteCount(finished.outputBytes))),
+              pipelineID);
   } else if (finished.error && !saveFailed) {
     // A failed save keeps its own text on screen: it is the more urgent one.
     setFailure(QString::fromStdString(*finished.error));

@@ -158,8 +158,10 @@ class ModelAskTest : public ModelRequestsTest {
                               std::stop_token stop) {
       lastRequest_ = request;
       {
+        // Waiting on the stop token itself: a cancel only requests a stop,
+        // and nothing else would wake this wait.
         std::unique_lock lock(mutex_);
-        gate_.wait(lock, [&] { return release_ || stop.stop_requested(); });
+        gate_.wait(lock, stop, [&] { return release_; });
       }
       if (stop.stop_requested()) throw SorvoCancelled();
       auto proposal = std::make_shared<const SorvoProposal>(SorvoProposal::parse(
@@ -187,7 +189,7 @@ class ModelAskTest : public ModelRequestsTest {
   void ask(SorvoModel& model) { model.ask("trim it", SorvoProvider::lmStudio, "http://127.0.0.1:1", "m", ""); }
 
   std::mutex mutex_;
-  std::condition_variable gate_;
+  std::condition_variable_any gate_;
   bool release_ = false;
   SorvoPlanRequest lastRequest_{};
 };

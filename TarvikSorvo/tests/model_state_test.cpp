@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "draft_state.h"
 #include "support/model_fixture.h"
 
 namespace {
@@ -122,15 +123,31 @@ TEST_F(ModelStateTest, UnsavedDraftComparesTheDefinitionButNotHistoryOrNextRun) 
   }
 }
 
-TEST_F(ModelStateTest, NoDraftIsNotUnsavedAndANeverSavedDraftIs) {
+TEST_F(ModelStateTest, NoDraftAndAFreshlyCreatedDraftAreNotUnsaved) {
   auto model = makeModel();
   EXPECT_FALSE(model->hasUnsavedDraft());
   EXPECT_FALSE(model->updateBusy());
   model->create();
   ASSERT_TRUE(model->draft());
   EXPECT_FALSE(model->hasUnsavedDraft());
+  EXPECT_FALSE(model->updateBusy());
+
   model->remove(model->draft()->id);
   EXPECT_FALSE(model->draft());
+}
+
+// Views write drafts only to their own id, so the model's API cannot make
+// a draft the library lacks; the rule that hasUnsavedDraft (and so
+// updateBusy and the quit prompt) applies is checked on its own.
+TEST(DraftStateTest, ADraftTheLibraryLacksIsUnsaved) {
+  SorvoLibrary library;
+  const SorvoPipeline saved("Orders", SorvoSource{}, "/tmp/out");
+  library.pipelines.push_back(saved);
+  SorvoPipeline neverSaved = saved;
+  neverSaved.id = SorvoUUID::random();
+  EXPECT_TRUE(sorvoDraftIsUnsaved(neverSaved, library));
+  EXPECT_FALSE(sorvoDraftIsUnsaved(saved, library));
+
 }
 
 TEST_F(ModelStateTest, TimerTicksEvenWhenStartUpFailed) {

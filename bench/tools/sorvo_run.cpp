@@ -1,13 +1,23 @@
-// sorvo_run PIPELINE.json [--preview-only] [--repeat N]
+// sorvo_run PIPELINE.json [--preview-only [--validated-out FILE] | --publish-only] [--repeat N]
 //
 // A developer tool: reads one pipeline in the saved library's JSON form,
 // previews it, records the schema and fingerprint as a successful preview
 // does, and publishes it with a fresh run id. The bearer token of an HTTP
 // source comes from SORVO_BEARER. Prints exactly one line to stdout:
 // "published <output path>", "previewed <input rows> <output rows>" with
-// --preview-only, or "error: <message>" (exit status 1). With --repeat N it
-// runs N times and prints the minimum and median wall time of each phase to
-// stderr.
+// --preview-only, or "error: <message>" (exit status 1), control characters
+// escaped so the line stays one line.
+//
+// Each half can be measured alone: --preview-only --validated-out FILE also
+// writes the pipeline as the successful preview leaves it (schema and
+// fingerprint recorded), and --publish-only runs a pipeline exactly as a
+// schedule does, without a preview first, so one that is not validated gets
+// the run's own refusal. With --repeat N it runs N times and prints the
+// minimum and median wall time of each phase to stderr.
+//
+// The process ends without releasing what it built: the operating system
+// takes the memory back at once, and a measured run should not pay for
+// freeing tables that nobody reads again.
 
 #include <algorithm>
 #include <chrono>
@@ -20,9 +30,13 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include "driver_output.h"
 #include "sorvo/error.h"
 #include "sorvo/executor.h"
 #include "sorvo/file_io.h"
+#include "sorvo/json_writer.h"
 #include "sorvo/pipeline.h"
 
 namespace {
@@ -30,6 +44,8 @@ namespace {
 struct Options {
   std::string pipelinePath;
   bool previewOnly = false;
+  bool publishOnly = false;
+  std::string validatedOut;
   int repeat = 1;
 };
 
@@ -37,22 +53,30 @@ struct Failure {
   std::string message;
 };
 
+constexpr const char* kUsage =
+    "usage: sorvo_run PIPELINE.json [--preview-only [--validated-out FILE] | --publish-only] [--repeat N]";
+
 Options parseArguments(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--preview-only") {
       o.previewOnly = true;
+    } else if (arg == "--publish-only") {
+      o.publishOnly = true;
+    } else if (arg == "--validated-out" && i + 1 < argc) {
+      o.validatedOut = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
       o.repeat = std::atoi(argv[++i]);
       if (o.repeat < 1) throw Failure{"--repeat takes a positive count."};
     } else if (o.pipelinePath.empty() && !arg.starts_with("--")) {
       o.pipelinePath = arg;
     } else {
-      throw Failure{"usage: sorvo_run PIPELINE.json [--preview-only] [--repeat N]"};
+      throw Failure{kUsage};
     }
   }
-  if (o.pipelinePath.empty()) throw Failure{"usage: sorvo_run PIPELINE.json [--preview-only] [--repeat N]"};
+  if (o.pipelinePath.empty() || (o.previewOnly && o.publishOnly) || (!o.validatedOut.empty() && !o.previewOnly))
+    throw Failure{kUsage};
   return o;
 }
 
@@ -85,12 +109,21 @@ void report(const Timings& timings) {
   }
 }
 
+// Prints the one line and ends the process, without running destructors.
+[[noreturn]] void finish(std::string_view head, std::string_view text, int status) {
+  printDriverLine(head, text);
+  std::fflush(stderr);
+  ::_exit(status);
+}
+
 int runDriver(const Options& options) {
-  SorvoPipeline pipeline = SorvoPipeline::fromJSON(SorvoFiles::read(options.pipelinePath));
+  // Kept alive to the end on purpose: see finish().
+  auto* pipeline = new SorvoPipeline(SorvoPipeline::fromJSON(SorvoFiles::read(options.pipelinePath)));
   std::optional<std::string> bearer;
   if (const char* token = std::getenv("SORVO_BEARER")) bearer = token;
 
   Timings timings;
+  std::string head;
   std::string line;
   for (int i = 0; i < options.repeat; ++i) {
     const auto observe = [&timings](const char* stage) {
@@ -99,25 +132,30 @@ int runDriver(const Options& options) {
       };
     };
     const auto start = std::chrono::steady_clock::now();
-    {
-      // Released before the run, as the app keeps only what it shows.
-      const SorvoPreview shown = SorvoExecutor::preview(pipeline, bearer, {}, observe("preview"));
-      pipeline.validatedSchema = shown.input.schema();
-      pipeline.validatedFingerprint = pipeline.fingerprint();
-      line = "previewed " + std::to_string(shown.input.rows.size()) + " " + std::to_string(shown.output.rows.size());
+    if (!options.publishOnly) {
+      auto* shown = new SorvoPreview(SorvoExecutor::preview(*pipeline, bearer, {}, observe("preview")));
+      pipeline->validatedSchema = shown->input.schema();
+      pipeline->validatedFingerprint = pipeline->fingerprint();
+      head = "previewed ";
+      line = std::to_string(shown->input.rows.size()) + " " + std::to_string(shown->output.rows.size());
+      // The app keeps only what it shows, so a publish that follows starts
+      // with the preview's tables gone; the last one is left to the exit.
+      if (i + 1 < options.repeat || !options.previewOnly) delete shown;
     }
     if (options.previewOnly) {
       timings["total (preview)"].push_back(seconds(start));
       continue;
     }
-    const SorvoRun record = SorvoExecutor::run(pipeline, bearer, SorvoUUID::random(), {}, observe("run"));
-    timings["total (preview+run)"].push_back(seconds(start));
-    line = "published " + record.outputPath.value_or("");
+    const SorvoRun record = SorvoExecutor::run(*pipeline, bearer, SorvoUUID::random(), {}, observe("run"));
+    timings[options.publishOnly ? "total (publish)" : "total (preview+run)"].push_back(seconds(start));
+    head = "published ";
+    line = record.outputPath.value_or("");
   }
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
+  if (!options.validatedOut.empty())
+    SorvoFiles::writeAtomically(options.validatedOut, SorvoJSON::write(pipeline->toJSON(), SorvoJSON::Layout::pretty),
+                                0644, SorvoFiles::ExistingMode::replace);
   if (options.repeat > 1) report(timings);
-  return 0;
+  finish(head, line, 0);
 }
 
 }  // namespace
@@ -126,11 +164,10 @@ int main(int argc, char** argv) {
   try {
     return runDriver(parseArguments(argc, argv));
   } catch (const Failure& f) {
-    std::printf("error: %s\n", f.message.c_str());
-  } catch (const SorvoCancelled& e) {
-    std::printf("error: %s\n", e.what());
+    finish("error: ", f.message, 1);
+  } catch (const SorvoError& e) {
+    finish("error: ", e.message(), 1);
   } catch (const std::exception& e) {
-    std::printf("error: %s\n", e.what());
+    finish("error: ", e.what(), 1);
   }
-  return 1;
 }

@@ -21,18 +21,23 @@ struct ScanOutcome {
   friend bool operator==(const ScanOutcome&, const ScanOutcome&) = default;
 };
 
-enum class Scanner { fast, reference };
+// `parallel` reads in slices of `sliceBytes`; its checks run on several
+// threads in no fixed order, so they are not recorded.
+enum class Scanner { fast, reference, parallel };
 
-inline ScanOutcome scanOutcome(Scanner scanner, std::string_view data, char separator, std::size_t rowLimit) {
+inline ScanOutcome scanOutcome(Scanner scanner, std::string_view data, char separator, std::size_t rowLimit,
+                               std::size_t sliceBytes = 1, bool* readAgain = nullptr) {
   ScanOutcome out;
   auto record = [](void* context, std::size_t position) {
     static_cast<std::vector<std::size_t>*>(context)->push_back(position);
   };
+  auto ignore = [](void*, std::size_t) {};
   try {
     const std::string_view text = decodedText(data);
-    const SorvoTable table = scanner == Scanner::fast
-                                 ? scanFast(text, separator, rowLimit, record, &out.checkpoints)
-                                 : scanReference(text, separator, rowLimit, record, &out.checkpoints);
+    const SorvoTable table =
+        scanner == Scanner::fast        ? scanFast(text, separator, rowLimit, record, &out.checkpoints)
+        : scanner == Scanner::reference ? scanReference(text, separator, rowLimit, record, &out.checkpoints)
+                                        : scanParallel(text, separator, rowLimit, ignore, nullptr, sliceBytes, readAgain);
     out.columns = table.columns;
     for (const SorvoRow& row : table.rows) {
       auto& cells = out.rows.emplace_back();

@@ -25,14 +25,19 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "csv_scan.h"
 #include "sorvo/error.h"
+#include "work_pool.h"
 
 namespace SorvoCSV {
 namespace {
@@ -76,13 +81,19 @@ bool extendsPrevious(int property) {
 
 class FastScanner {
  public:
-  FastScanner(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint, void* context)
+  // Scans text[begin, end) into `records`; text before `begin` is only
+  // looked at to tell where a character starts. A slice that does not end
+  // the text must end right after a line break (see scanParallel).
+  FastScanner(std::string_view text, std::size_t begin, std::size_t end, char separator, RecordBuilder& records,
+              Checkpoint checkpoint, void* context)
       : s_(reinterpret_cast<const unsigned char*>(text.data())),
-        n_(text.size()),
+        n_(end),
+        begin_(begin),
         sep_(static_cast<unsigned char>(separator)),
-        records_(rowLimit),
+        records_(records),
         checkpoint_(checkpoint),
-        context_(context) {
+        context_(context),
+        fieldStart_(begin) {
     // A non-ASCII separator byte can never be a whole character.
     sepIsASCII_ = sep_ < 0x80;
     for (int b = 0x80; b < 0x100; ++b) unquotedStop_[b] = quotedStop_[b] = true;
@@ -100,8 +111,9 @@ class FastScanner {
   FastScanner(const FastScanner&) = delete;
   FastScanner& operator=(const FastScanner&) = delete;
 
-  SorvoTable scan() {
-    std::size_t p = 0;
+  // Walks every byte of the range.
+  void walk() {
+    std::size_t p = begin_;
     while (p < n_) {
       const unsigned char b = s_[p];
       if (b >= 0x80) {
@@ -117,12 +129,22 @@ class FastScanner {
       }
       p = inQuotes_ ? quotedStep(p) : unquotedStep(p);
     }
+  }
+
+  // The end of the text: an open quote fails, a last line without a line
+  // break still ends its record.
+  void finishText() {
     if (quoteOpen_) throw SorvoError(std::string(Messages::unclosed));
     if (started_ || afterClose_ || records_.recordHasFields()) {
       endField(n_);
       records_.endRecord();
     }
-    return records_.finish();
+  }
+
+  // Whether the walk stopped where a record begins, with every flag clear.
+  bool atRecordStart() const {
+    return !inQuotes_ && !quoteOpen_ && !started_ && !closed_ && !afterClose_ && !joinPrevious_ &&
+           !records_.recordHasFields();
   }
 
  private:
@@ -320,12 +342,13 @@ class FastScanner {
 
   const unsigned char* s_;
   std::size_t n_;
+  std::size_t begin_;
   unsigned char sep_;
   bool sepIsASCII_ = true;
   std::array<bool, 256> unquotedStop_{};
   std::array<bool, 256> quotedStop_{};
   std::uint64_t sepWord_ = 0;  // the separator in every byte
-  RecordBuilder records_;
+  RecordBuilder& records_;
   Checkpoint checkpoint_;
   void* context_;
 
@@ -334,7 +357,7 @@ class FastScanner {
   bool joinPrevious_ = false;  // the last code point was a Prepend
 
   bool inQuotes_ = false, quoteOpen_ = false, started_ = false, closed_ = false, afterClose_ = false;
-  std::size_t fieldStart_ = 0;    // unquoted field: first byte
+  std::size_t fieldStart_;        // unquoted field: first byte
   std::size_t contentStart_ = 0;  // quoted field: first byte not yet copied
   std::size_t contentEnd_ = 0;    // quoted field: the closing quote
   bool escaped_ = false;          // scratch_ holds the field so far
@@ -352,13 +375,168 @@ void checkStop(void* context, std::size_t) {
 
 SorvoTable scanFast(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
                     void* context) {
-  FastScanner scanner(text, separator, rowLimit, checkpoint, context);
-  return scanner.scan();
+  RecordBuilder records(rowLimit);
+  FastScanner scanner(text, 0, text.size(), separator, records, checkpoint, context);
+  scanner.walk();
+  scanner.finishText();
+  return records.finish();
+}
+
+namespace {
+
+// Whether the byte at q, a double quote, is a character of its own (and so
+// can open or close a quoted section): it is not when the code point after
+// it extends it, or when the code point before it is a Prepend, exactly as
+// the byte scanner decides.
+bool standsAlone(const unsigned char* s, std::size_t n, std::size_t q) {
+  std::size_t length = 0;
+  if (q + 1 < n && s[q + 1] >= 0x80 && extendsPrevious(breakProperty(decodeAt(s, q + 1, length)))) return false;
+  if (q > 0 && s[q - 1] >= 0x80) {
+    std::size_t start = q - 1;
+    while (start > 0 && (s[start] & 0xC0) == 0x80) --start;
+    if (breakProperty(decodeAt(s, start, length)) == U_GCB_PREPEND) return false;
+  }
+  return true;
+}
+
+// Whether text[begin, end) holds an odd number of quotes that stand alone.
+bool oddQuotes(const unsigned char* s, std::size_t n, std::size_t begin, std::size_t end) {
+  bool odd = false;
+  for (std::size_t q = begin; q < end; ++q) {
+    const void* hit = std::memchr(s + q, '"', end - q);
+    if (hit == nullptr) break;
+    q = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - s);
+    if (standsAlone(s, n, q)) odd = !odd;
+  }
+  return odd;
+}
+
+// Just past the first line break at or after `from` that lies outside
+// quotes, counting quotes from `inQuotes` at `from`; a CR LF pair is never
+// split. n when there is none.
+std::size_t recordBreakAfter(const unsigned char* s, std::size_t n, std::size_t from, bool inQuotes) {
+  for (std::size_t q = from; q < n; ++q) {
+    const unsigned char b = s[q];
+    if (b == '"') {
+      if (standsAlone(s, n, q)) inQuotes = !inQuotes;
+    } else if ((b == '\n' || b == '\r') && !inQuotes) {
+      if (b == '\r' && q + 1 < n && s[q + 1] == '\n') return q + 2;
+      return q + 1;
+    }
+  }
+  return n;
+}
+
+// Bytes below which one thread reads faster than several start.
+constexpr std::size_t kParallelBytes = 1 << 20;
+constexpr std::size_t kSliceBytes = 256 * 1024;
+
+}  // namespace
+
+SorvoTable scanParallel(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
+                        void* context, std::size_t sliceBytes, bool* readAgain) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  if (readAgain != nullptr) *readAgain = false;
+  const auto sequential = [&] {
+    if (readAgain != nullptr) *readAgain = true;
+    return scanFast(text, separator, rowLimit, checkpoint, context);
+  };
+
+  // The header record is a slice of its own, so every later slice knows
+  // how wide its rows must be.
+  const std::size_t headerEnd = recordBreakAfter(s, n, 0, false);
+  if (headerEnd >= n) return scanFast(text, separator, rowLimit, checkpoint, context);
+  const std::size_t rest = n - headerEnd;
+  const std::size_t pieces = std::max<std::size_t>(1, std::min(rest / std::max<std::size_t>(sliceBytes, 1),
+                                                              std::size_t{4096}));
+  if (pieces < 2) return scanFast(text, separator, rowLimit, checkpoint, context);
+
+  // Where each piece would start were every quote before it well placed:
+  // the parity of the quotes before it says whether it starts inside a
+  // quoted section, and the slice starts after the first line break
+  // outside one. Misplaced quotes only make a slice end somewhere else than
+  // at a record's end, which its scan notices.
+  std::vector<std::size_t> raw(pieces + 1);
+  for (std::size_t k = 0; k <= pieces; ++k) raw[k] = headerEnd + rest / pieces * k;
+  raw[pieces] = n;
+  std::vector<char> odd(pieces, 0);
+  SorvoPool::run(pieces, [&](std::size_t k) { odd[k] = oddQuotes(s, n, raw[k], raw[k + 1]); });
+  std::vector<std::size_t> cuts{0, headerEnd};
+  bool inQuotes = false;
+  for (std::size_t k = 1; k < pieces; ++k) {
+    inQuotes = inQuotes != (odd[k - 1] != 0);
+    const std::size_t cut = recordBreakAfter(s, n, raw[k], inQuotes);
+    if (cut > cuts.back() && cut < n) cuts.push_back(cut);
+  }
+  cuts.push_back(n);
+  const std::size_t slices = cuts.size() - 1;
+
+  // Each slice is scanned as if a record began there; only the last one
+  // ends the text. Any slice that fails, or stops inside a record, means the
+  // text holds something the sequential scan must judge: it alone knows
+  // which failure comes first.
+  std::vector<RecordBuilder> records;
+  records.reserve(slices);
+  records.emplace_back(rowLimit);
+  enum class Outcome : char { clean, redo };
+  std::vector<Outcome> outcomes(slices, Outcome::clean);
+  std::size_t width = 0;
+  try {
+    FastScanner header(text, 0, headerEnd, separator, records[0], checkpoint, context);
+    header.walk();
+    if (!header.atRecordStart() || records[0].recordCount() != 1 || !records[0].keepsRows()) return sequential();
+    width = records[0].columnCount();
+  } catch (const SorvoError&) {
+    return sequential();
+  }
+  for (std::size_t k = 1; k < slices; ++k) records.emplace_back(rowLimit, width);
+  std::vector<std::exception_ptr> cancelled(slices);
+  SorvoPool::run(slices - 1, [&](std::size_t task) {
+    const std::size_t k = task + 1;
+    try {
+      FastScanner scanner(text, cuts[k], cuts[k + 1], separator, records[k], checkpoint, context);
+      scanner.walk();
+      if (k + 1 == slices)
+        scanner.finishText();
+      else if (!scanner.atRecordStart())
+        outcomes[k] = Outcome::redo;
+    } catch (const SorvoError&) {
+      outcomes[k] = Outcome::redo;
+    } catch (const SorvoCancelled&) {
+      cancelled[k] = std::current_exception();
+    }
+  });
+  for (const auto& stop : cancelled)
+    if (stop) std::rethrow_exception(stop);
+  std::size_t total = 0;
+  for (std::size_t k = 1; k < slices; ++k) {
+    if (outcomes[k] == Outcome::redo || !records[k].keepsRows()) return sequential();
+    total += records[k].rowCount();
+  }
+  if (total > rowLimit) return sequential();
+
+  std::vector<SorvoRow> rows;
+  rows.reserve(total);
+  for (std::size_t k = 1; k < slices; ++k) {
+    std::vector<SorvoRow> part = records[k].takeRows();
+    std::move(part.begin(), part.end(), std::back_inserter(rows));
+  }
+  return SorvoTable(records[0].takeHeader(), std::move(rows));
+}
+
+SorvoTable scanAuto(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
+                    void* context) {
+  const std::size_t threads = SorvoPool::width();
+  if (threads < 2 || text.size() < kParallelBytes) return scanFast(text, separator, rowLimit, checkpoint, context);
+  // Two slices a thread even out slices of unlike cost.
+  const std::size_t slice = std::max(kSliceBytes, text.size() / (2 * threads));
+  return scanParallel(text, separator, rowLimit, checkpoint, context, slice);
 }
 
 }  // namespace SorvoCSV
 
 SorvoTable SorvoTable::csv(std::string_view data, char separator, std::size_t limit, std::stop_token stop) {
   const std::string_view text = SorvoCSV::decodedText(data);
-  return SorvoCSV::scanFast(text, separator, limit, SorvoCSV::checkStop, &stop);
+  return SorvoCSV::scanAuto(text, separator, limit, SorvoCSV::checkStop, &stop);
 }

@@ -32,6 +32,20 @@ SorvoTable scanFast(std::string_view text, char separator, std::size_t rowLimit,
 SorvoTable scanReference(std::string_view text, char separator, std::size_t rowLimit,
                          Checkpoint checkpoint, void* context);
 
+// The table or message of scanFast, read in slices of about `sliceBytes`
+// on the work pool. The checkpoint runs every 4,096 characters of each
+// slice, on the slice's thread. Where a slice fails or does not end at a
+// record's end, the whole text is read again by scanFast, which alone tells
+// which failure comes first; `readAgain`, when given, says whether it was.
+// A text of one record, or too short for two slices, goes to scanFast at
+// once (not counted as read again).
+SorvoTable scanParallel(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
+                        void* context, std::size_t sliceBytes, bool* readAgain = nullptr);
+// scanFast for texts under 1 MiB or without a second thread, else
+// scanParallel with two slices a thread.
+SorvoTable scanAuto(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
+                    void* context);
+
 // Collects fields into the header and rows. Both scanners feed it, so they
 // differ only in how they find the fields. Rows past a ragged record, or past
 // a header wider than a table may be, are not stored: the read can only end
@@ -39,6 +53,16 @@ SorvoTable scanReference(std::string_view text, char separator, std::size_t rowL
 class RecordBuilder {
  public:
   explicit RecordBuilder(std::size_t rowLimit) : rowLimit_(rowLimit) {}
+  // Continues after a header of `headerWidth` fields read elsewhere: every
+  // record is a row, and more than rowLimit of them fail.
+  RecordBuilder(std::size_t rowLimit, std::size_t headerWidth)
+      : rowLimit_(rowLimit),
+        records_(1),
+        columnCount_(headerWidth),
+        haveHeader_(true),
+        keepRows_(headerWidth <= SorvoTable::columnLimit) {
+    if (keepRows_) row_.reserve(columnCount_);
+  }
 
   void field(std::string_view text) {
     ++fieldsInRecord_;
@@ -52,6 +76,15 @@ class RecordBuilder {
   bool recordHasFields() const { return fieldsInRecord_ > 0; }
   // Throws SorvoError (no header, or the table message).
   SorvoTable finish();
+
+  // For joining slices read apart: records ended here, whether every row
+  // so far was as wide as the header (and stored), and the parts.
+  std::size_t recordCount() const { return records_; }  // the header included
+  bool keepsRows() const { return keepRows_; }
+  std::size_t columnCount() const { return columnCount_; }
+  std::size_t rowCount() const { return rows_.size(); }
+  std::vector<SorvoRow> takeRows() { return std::move(rows_); }
+  std::vector<std::string> takeHeader() { return std::move(header_); }
 
  private:
   void headerField(std::string_view text);

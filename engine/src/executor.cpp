@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "sorvo/connectors.h"
 #include "sorvo/date.h"
@@ -46,9 +47,7 @@ class PhaseTimer {
   std::chrono::steady_clock::time_point start_;
 };
 
-[[noreturn]] void failFileSystem(int error, const std::string& what) {
-  throw std::system_error(error, std::generic_category(), what);
-}
+[[noreturn]] void failFileSystem(int error, const std::string& what) { SorvoFiles::fail(error, what); }
 
 // The mode a plain file gets when nothing asks for another: 0666 less the
 // process's umask. Read from /proc, because umask(2) can only be read by
@@ -81,16 +80,22 @@ bool sameSchema(const std::vector<std::string>& source, const std::vector<std::s
 // so "a/../b" still needs "a", just as the later staging path does. An
 // existing folder is fine; anything else in the way fails with the OS's
 // text and the path at fault, like every other file-system error here.
-void makeDestination(const fs::path& folder) {
+// Returns the folders it made, whose entries must be synced with the result.
+std::vector<fs::path> makeDestination(const fs::path& folder) {
+  std::vector<fs::path> made;
   fs::path current;
   for (const auto& part : folder) {
     current /= part;
     if (part.empty() || part == "/" || part == "." || part == "..") continue;
-    if (::mkdir(current.c_str(), 0777) != 0 && errno != EEXIST) failFileSystem(errno, current.string());
+    if (::mkdir(current.c_str(), 0777) == 0)
+      made.push_back(current);
+    else if (errno != EEXIST)
+      failFileSystem(errno, current.string());
   }
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) failFileSystem(errno, folder.string());
   if (!S_ISDIR(info.st_mode)) failFileSystem(ENOTDIR, folder.string());
+  return made;
 }
 
 // Removes the staging folder on every exit once it exists; after a
@@ -190,7 +195,7 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   // silently cut the path short and publish somewhere else.
   if (pipeline.destination.find('\0') != std::string::npos) failFileSystem(EINVAL, pipeline.destination);
   const fs::path destination(pipeline.destination);
-  makeDestination(destination);
+  const std::vector<fs::path> madeFolders = makeDestination(destination);
 
   const std::string id = runID.text();
   const auto startedUnix = static_cast<std::int64_t>(std::trunc(SorvoDate::toUnix(record.started)));
@@ -219,6 +224,12 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
 
   sorvo_check_cancel(stop);  // checkpoint: before the final rename
   publish(staging, published);
+  // The files and the staging folder's entries were synced as they were
+  // written; the rename and any folders made for it live in the
+  // destination's entries and its parents', which must reach the disk before
+  // the run is reported, or a crash could lose a result called published.
+  SorvoFiles::syncFolder(destination);
+  for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); ++made) SorvoFiles::syncFolder(made->parent_path());
   return record;
 }
 

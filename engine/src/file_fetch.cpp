@@ -9,13 +9,23 @@
 
 #include "source_fetch.h"
 #include "sorvo/error.h"
+#include "sorvo/file_io.h"
 #include "sorvo/table.h"
 
 namespace SorvoFetch {
 namespace {
 
-[[noreturn]] void failFile(int error, const std::string& path) {
-  throw std::system_error(error, std::generic_category(), path);
+// The text of a source that is there but is not a file: a pipe, a socket
+// or a device would block on a writer or never end.
+class SourceFileCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "sorvo.source-file"; }
+  std::string message(int) const override { return "Not a regular file"; }
+};
+
+const std::error_category& sourceFileCategory() {
+  static const SourceFileCategory category;
+  return category;
 }
 
 // Closes the descriptor on every exit; a failure to close is ignored.
@@ -34,19 +44,23 @@ class FileDescriptor {
 }  // namespace
 
 std::string readFile(const std::string& path, std::stop_token stop) {
-  if (path.find('\0') != std::string::npos) failFile(EINVAL, path);
-  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (raw < 0) failFile(errno, path);
+  if (path.find('\0') != std::string::npos) SorvoFiles::fail(EINVAL, path);
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; what the
+  // path names is checked before a byte is read (a link is followed).
+  const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (raw < 0) SorvoFiles::fail(errno, path);
   std::string bytes;
   {
     FileDescriptor fd(raw);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) SorvoFiles::fail(errno, path);
+    if (S_ISDIR(info.st_mode)) SorvoFiles::fail(EISDIR, path);
+    if (!S_ISREG(info.st_mode)) throw std::system_error(1, sourceFileCategory(), path);
     // Ask for one byte more than the limit: that byte alone tells an
     // over-long file, and memory never grows past it.
     constexpr std::size_t want = SorvoTable::byteLimit + 1;
-    struct stat info {};
     std::size_t capacity = 64 * 1024;
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-      capacity = static_cast<std::size_t>(info.st_size) + 1;
+    if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
     bytes.resize(std::min(capacity, want));
     std::size_t filled = 0;
     while (filled < want) {
@@ -54,7 +68,7 @@ std::string readFile(const std::string& path, std::stop_token stop) {
       const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
-        failFile(errno, path);
+        SorvoFiles::fail(errno, path);
       }
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);

@@ -12,10 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(int error, const fs::path& path) {
-  throw std::system_error(error, std::generic_category(), path.string());
-}
-
 // Closes on every exit path.
 class FileDescriptor {
  public:
@@ -42,7 +38,7 @@ void writeAll(int fd, std::string_view bytes, const fs::path& path) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      fail(errno, path);
+      SorvoFiles::fail(errno, path);
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -56,18 +52,28 @@ std::string temporaryName(const fs::path& target) {
   return "." + target.filename().string() + "." + suffix + ".tmp";
 }
 
-// Makes the rename itself durable; a folder that cannot be synced (some
-// file systems refuse) does not undo a write that already took place.
+}  // namespace
+
+namespace SorvoFiles {
+
+void fail(int error, const std::string& path) {
+  if (path.find('\0') == std::string::npos) throw std::system_error(error, std::generic_category(), path);
+  std::string shown;
+  for (char c : path) {
+    if (c == '\0')
+      shown += "\\0";
+    else
+      shown += c;
+  }
+  throw std::system_error(error, std::generic_category(), shown);
+}
+
 void syncFolder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
 }
-
-}  // namespace
-
-namespace SorvoFiles {
 
 std::string read(const fs::path& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

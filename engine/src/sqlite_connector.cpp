@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -119,7 +120,36 @@ std::string selectStatement(std::string_view table) {
   return sql;
 }
 
-SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted) {
+// The first row's value of a one-value statement, or nothing when SQLite
+// cannot answer it.
+std::optional<std::string> pragmaValue(sqlite3* db, const char* sql) {
+  Statement stmt(db, sql);
+  if (!stmt.ok() || sqlite3_step(stmt.get()) != SQLITE_ROW) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
+}
+
+// SQLite reads the missing pages of a file cut short as zeros and reports
+// no error, which would publish rows of empty cells. The header's page
+// count times the page size says how long the file must be; a WAL database
+// may keep newer pages in its -wal file, so only other modes are checked.
+// A question SQLite cannot answer is left to the read itself.
+void refuseTruncated(sqlite3* db, const std::string& path) {
+  const auto journal = pragmaValue(db, "PRAGMA journal_mode");
+  if (!journal || *journal == "wal") return;
+  const auto pageCount = pragmaValue(db, "PRAGMA page_count");
+  const auto pageSize = pragmaValue(db, "PRAGMA page_size");
+  if (!pageCount || !pageSize) return;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return;
+  if (static_cast<long double>(size) < std::stold(*pageCount) * std::stold(*pageSize)) throw SorvoError(kUnfinished);
+}
+
+// `textIsDirect`: SQLite hands TEXT values over as stored (a UTF-8
+// database), so looking at a value costs no copy.
+SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted, bool textIsDirect) {
   switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
       return SorvoCell::number(Decimal::fromInt(sqlite3_column_int64(stmt, column)));
@@ -133,15 +163,18 @@ SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted) {
     case SQLITE_TEXT: {
       const int length = sqlite3_column_bytes(stmt, column);
       counted += length;
-      // Refuse an oversized value before copying it out of SQLite; the row
-      // could only fail at its end anyway, with the same message.
-      if (counted > static_cast<std::int64_t>(SorvoTable::byteLimit)) throw SorvoError(kOverLimit);
+      // Past the byte limit the row can only fail, at its end, unless a cell
+      // of it fails first; the value is still checked where SQLite shows it
+      // without a copy, but it is never copied into a cell.
+      const bool overLimit = counted > static_cast<std::int64_t>(SorvoTable::byteLimit);
+      if (overLimit && !textIsDirect) return SorvoCell::null();
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
       // SQLite gives an empty TEXT value as "", so no text at all means it
       // could not supply the value; an empty cell would misstate it.
       if (text == nullptr) throw SorvoError(kInvalidText);
       const std::string_view bytes(text, static_cast<std::size_t>(length));
       if (!SorvoText::isValidUTF8(bytes)) throw SorvoError(kInvalidText);
+      if (overLimit) return SorvoCell::null();
       return SorvoCell::text(bytes);
     }
     case SQLITE_NULL:
@@ -186,6 +219,8 @@ SorvoTable sqliteRead(const SorvoSource& source, std::stop_token stop) {
   if (chosen == nullptr) throw SorvoError(kNoSuchTable);
 
   Connection db = open(source.location);
+  refuseTruncated(db.get(), databasePath(source.location));
+  const bool textIsDirect = pragmaValue(db.get(), "PRAGMA encoding").value_or("") == "UTF-8";
   // The statement names the table as SQLite listed it, never the caller's
   // text, so only a listed table can be read.
   Statement stmt(db.get(), selectStatement(*chosen));
@@ -208,7 +243,7 @@ SorvoTable sqliteRead(const SorvoSource& source, std::stop_token stop) {
     SorvoRow row;
     row.reserve(static_cast<std::size_t>(columnCount));
     for (int i = 0; i < columnCount; ++i) {
-      row.push_back(readCell(stmt.get(), i, counted));
+      row.push_back(readCell(stmt.get(), i, counted, textIsDirect));
       counted += kCellCost;
     }
     const bool overRows = rows.size() >= SorvoTable::rowLimit;

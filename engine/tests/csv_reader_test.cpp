@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <stop_token>
 #include <string>
@@ -235,6 +236,86 @@ TEST(CsvReaderTest, ByteScanAgreesWithFullSegmentation) {
       ASSERT_EQ(fast, reference) << "text: " << testing::PrintToString(text);
     }
   }
+}
+
+// The sliced reader must give what the byte scanner gives, whatever the
+// slice size: on clean texts that every slice reads apart, and on texts with
+// errors, which it must read again sequentially.
+TEST(CsvReaderTest, SlicedReadAgreesWithTheByteScan) {
+  // Well-formed fields only, so most texts are read slice by slice: quoted
+  // fields with separators, line breaks and doubled quotes inside, and quotes
+  // next to combining marks, ZWJ and Prepend characters, which are text.
+  const std::vector<std::string> kFields = {
+      "a", "bc", "", " x ", "\"q,1\"", "\"line\nbreak\"", "\"cr\r\nlf\"", "\"say \"\"hi\"\"\"", "\"\"",
+      "\xC3\xA9t\xC3\xA9", "x\"\xCC\x81",        // a quote that a combining acute extends
+      "\xD8\x80\"",                            // a quote after a Prepend
+      "y\"\xE2\x80\x8D", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+      "\"in \"\xCC\x81 quotes\"",  // inside quotes, a quote a mark extends is text
+      "\"\xD8\x80\",\n\"",           // and so is one after a Prepend
+  };
+  const std::vector<std::string> kBreaks = {"\n", "\r\n", "\r"};
+  std::mt19937 random(20261231);
+  std::size_t slicedClean = 0;
+  for (int round = 0; round < 800; ++round) {
+    const std::size_t width = 1 + random() % 3;
+    const std::size_t records = 1 + random() % 30;
+    std::string text;
+    for (std::size_t r = 0; r < records; ++r) {
+      for (std::size_t c = 0; c < width; ++c) {
+        if (c) text += ',';
+        text += r == 0 ? "h" + std::to_string(c) : kFields[random() % kFields.size()];
+      }
+      if (r + 1 < records || random() % 2) text += kBreaks[random() % kBreaks.size()];
+    }
+    // Every fourth text gets one fault somewhere: a stray quote, a ragged
+    // row, a quote left open or a row too many.
+    std::size_t rowLimit = 100;
+    switch (round % 16) {
+      case 1: text.insert(random() % (text.size() + 1), "\""); break;
+      case 5: text += "\n1,2,3,4\n"; break;
+      case 9: text += "\n\"open"; break;
+      case 13: rowLimit = records > 2 ? records - 3 : 0; break;
+      default: break;
+    }
+    for (char separator : {',', '\t'}) {
+      const auto fast = scanOutcome(Scanner::fast, text, separator, rowLimit);
+      for (std::size_t slice : {1, 2, 7, 64}) {
+        SCOPED_TRACE(testing::Message() << "round " << round << " slice " << slice << " text "
+                                        << testing::PrintToString(text));
+        bool readAgain = true;
+        auto sliced = scanOutcome(Scanner::parallel, text, separator, rowLimit, slice, &readAgain);
+        sliced.checkpoints = fast.checkpoints;
+        ASSERT_EQ(sliced, fast);
+        slicedClean += !readAgain && fast.error.empty();
+      }
+    }
+  }
+  // The clean texts must really have been read in slices.
+  EXPECT_GT(slicedClean, 2000u);
+}
+
+TEST(CsvReaderTest, SlicedReadChecksForCancellationInEverySlice) {
+  const std::string source = oneColumn(20000);  // 40,002 bytes
+  std::atomic<int> starts = 0;
+  auto count = [](void* context, std::size_t position) {
+    if (position == 0) ++*static_cast<std::atomic<int>*>(context);
+  };
+  bool readAgain = true;
+  const SorvoTable table =
+      SorvoCSV::scanParallel(source, ',', SorvoTable::rowLimit, count, &starts, 4096, &readAgain);
+  EXPECT_FALSE(readAgain);
+  EXPECT_EQ(table.rows.size(), 20000u);
+  EXPECT_GT(starts.load(), 2);  // the header and every slice start with a check
+
+  auto stopInASlice = [](void*, std::size_t position) {
+    if (position == 2048 * 2) throw SorvoCancelled();
+  };
+  EXPECT_THROW(SorvoCSV::scanParallel(source, ',', SorvoTable::rowLimit, stopInASlice, nullptr, 8192),
+               SorvoCancelled);
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(SorvoTable::csv(oneColumn(1 << 20), ',', SorvoTable::rowLimit + 1'000'000, stop.get_token()),
+               SorvoCancelled);
 }
 
 }  // namespace

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -66,6 +75,69 @@ TEST(FileConnectorTest, FileSystemErrorsPassThroughWithThePath) {
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
     }
   }
+}
+
+// A source that is there but is not a file (a pipe with or without a
+// writer, a socket, a device, a link to a pipe) is refused before a byte is
+// read, so no run can wait forever on a writer.
+TEST(FileConnectorTest, SourcesThatAreNotFilesAreRefusedWithoutBlocking) {
+  ConnectorTempFolder folder;
+  const std::string fifo = (folder / "orders.csv").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string fifoLink = (folder / "link.csv").string();
+  std::filesystem::create_symlink(fifo, fifoLink);
+  const std::string busyFifo = (folder / "busy.csv").string();
+  ASSERT_EQ(::mkfifo(busyFifo.c_str(), 0600), 0);
+  // O_RDWR never blocks on a FIFO: this end is a writer that writes
+  // nothing, as a slow producer would.
+  int slowWriter = ::open(busyFifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(slowWriter, 0);
+
+  const std::string socketPath = (folder / "socket.csv").string();
+  const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ASSERT_EQ(::listen(server, 1), 0);
+
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a FIFO without a writer", fifo, "Not a regular file"},
+      {"a link to a FIFO", fifoLink, "Not a regular file"},
+      {"a FIFO with a slow writer", busyFifo, "Not a regular file"},
+      {"a socket", socketPath, std::strerror(ENXIO)},
+      {"/dev/zero", "/dev/zero", "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto outcome = std::async(std::launch::async,
+                              [&] { return errorOf([&] { SorvoConnectors::read(fileSource(c.path), std::nullopt); }); });
+    if (outcome.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the read is still waiting";
+      // Let a blocked open or read end, so the test itself can finish.
+      const int unblock = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (unblock >= 0) ::close(unblock);
+      if (c.path == busyFifo) {
+        ::close(slowWriter);  // the reader sees the end of the data
+        slowWriter = -1;
+      }
+    }
+    EXPECT_EQ(outcome.get(), "(other error) " + c.path + ": " + c.reason);
+  }
+  if (slowWriter >= 0) ::close(slowWriter);
+  ::close(server);
+}
+
+TEST(FileConnectorTest, PathWithAZeroByteNamesTheReason) {
+  const std::string path = std::string("/tmp/a\0b.csv", 8) + ".csv";
+  EXPECT_EQ(errorOf([&] { SorvoConnectors::read(fileSource(path), std::nullopt); }),
+            std::string("(other error) /tmp/a\\0b.csv: ") + std::strerror(EINVAL));
 }
 
 TEST(FileConnectorTest, RelativePathIsTakenFromTheWorkingFolder) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <curl/curl.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -326,7 +328,12 @@ TEST(HttpCancelTest, StopEndsAReadThatTheServerHoldsOpen) {
         return std::string("failed: ") + e.what();
       }
     });
-    while (!headSent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Bounded, so a request that never reaches the server fails here with a
+    // message instead of hanging until the suite's time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!headSent && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(headSent) << "the request never reached the server";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     stop.request_stop();
     // A guard against hanging, far above the prompt stop that is expected.
@@ -346,7 +353,11 @@ TEST(HttpTransportTest, UnreachableServerPassesLibcurlsTextOn) {
     SorvoConnectors::read(httpSource("http://127.0.0.1:" + std::to_string(port) + "/csv"), std::nullopt);
     FAIL() << "read succeeded";
   } catch (const SorvoSystemError& e) {
-    EXPECT_NE(std::string(e.what()), "");
+    // libcurl's own account of the failure: which address and port it could
+    // not reach, and why, in its words.
+    const std::string text = e.what();
+    EXPECT_NE(text.find("Failed to connect to 127.0.0.1 port " + std::to_string(port)), std::string::npos) << text;
+    EXPECT_NE(text.find(curl_easy_strerror(CURLE_COULDNT_CONNECT)), std::string::npos) << text;
   }
 }
 

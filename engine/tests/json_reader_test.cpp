@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "json_reference_reader.h"
 #include "sorvo/error.h"
 #include "sorvo/table.h"
 
@@ -219,6 +221,83 @@ TEST(JsonReaderTest, EquivalentNamesAreOneColumnAndALaterDuplicateWins) {
   EXPECT_EQ(table.columns, (std::vector<std::string>{"x", "\xC3\xA9"}));
   EXPECT_EQ(described(table), (std::vector<std::vector<std::string>>{{"null:", "number:1"},
                                                                      {"number:3", "number:2"}}));
+}
+
+// Documents built from the pieces the pre-scan must keep apart: strings
+// with escapes, quotes, digits and minus signs at every length around the
+// eight-byte skip, numbers of every shape (some too long for the strict
+// test), equivalent member names, members outside the array key, nested
+// values. Each is read by the reader and by the plain reference decoder;
+// some are cut or have a byte changed, which the reader must refuse when the
+// reference finds them malformed.
+TEST(JsonReaderTest, ReaderAgreesWithThePlainReferenceDecoder) {
+  std::mt19937 random(20261231);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  const std::vector<std::string> stringPieces = {"a", "x", "7", "-", "-3", "1e5", "\\\"", "\\\\", "\\u00e9",
+                                                 "\\ud83d\\ude00", "\\n", "\\/", ",", "]", "}", ":", " ", "é", "\"\"",
+                                                 "\\u0041"};
+  const std::vector<std::string> names = {"\"a\"", "\"b\"", "\"é\"", "\"e\u0301\"", "\"1\"", "\"-\"",
+                                          "\"a\\\"b\"", "\"Z\""};
+  const std::vector<std::string> numbers = {"0", "-0", "12", "-7.25", "1e3", "2.5E-2", "0.000", "123456789012345678901234567890",
+                                            "1234567890123456789012345678901234", "1e200", "-12.5e+1", "9007199254740993"};
+  const auto randomString = [&] {
+    std::string out = "\"";
+    const std::size_t pieces = pick(12);
+    for (std::size_t i = 0; i < pieces; ++i) out += stringPieces[pick(stringPieces.size())];
+    return out + "\"";
+  };
+  const auto randomValue = [&](bool allowNested) -> std::string {
+    switch (pick(allowNested ? 8 : 7)) {
+      case 0: case 1: return numbers[pick(numbers.size())];
+      case 2: case 3: return randomString();
+      case 4: return "true";
+      case 5: return "false";
+      case 6: return "null";
+      default: return pick(2) ? "[1]" : "{\"n\":2}";
+    }
+  };
+  const auto space = [&] { return std::string(pick(3), pick(2) ? ' ' : '\n'); };
+  std::size_t compared = 0, refused = 0;
+  for (int round = 0; round < 4000; ++round) {
+    std::string array = "[" + space();
+    const std::size_t recordCount = pick(5);
+    for (std::size_t r = 0; r < recordCount; ++r) {
+      if (r > 0) array += "," + space();
+      array += "{";
+      const std::size_t members = pick(5);
+      for (std::size_t m = 0; m < members; ++m) {
+        if (m > 0) array += "," + space();
+        array += names[pick(names.size())] + space() + ":" + space() + randomValue(round % 10 == 0);
+      }
+      array += "}";
+    }
+    array += space() + "]";
+    std::string key;
+    std::string document = array;
+    if (pick(3) == 0) {
+      key = "rows";
+      document = "{\"before\":" + randomValue(true) + ",\"rows\":" + array + ",\"after\":[" + numbers[pick(numbers.size())] + "]}";
+    }
+    if (pick(8) == 0 && !document.empty()) {
+      const std::size_t at = pick(document.size());
+      if (pick(2)) document.erase(at, 1 + pick(3));
+      else document[at] = "\"\\:,[]{}-19e."[pick(14)];
+    }
+    SCOPED_TRACE(document);
+    const auto reference = SorvoJSONReference::read(document, key);
+    if (!reference) continue;
+    const auto reader = SorvoJSONReference::readerOutcome(document, key);
+    if (reference->malformed) {
+      EXPECT_FALSE(reader.error.empty());
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(reader, *reference);
+    ++compared;
+  }
+  // The generator must reach both kinds of document.
+  EXPECT_GT(compared, 2000u);
+  EXPECT_GT(refused, 50u);
 }
 
 }  // namespace

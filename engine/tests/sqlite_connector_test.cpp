@@ -254,23 +254,55 @@ TEST_F(SqliteConnectorTest, RowAndCountedByteLimitsAcceptExactlyTheLimit) {
     db.exec("CREATE TABLE bytesExact(s); INSERT INTO bytesExact SELECT substr(hex(zeroblob(10485760)), 1, 20971504);");
     db.exec("CREATE TABLE bytesOver(s); INSERT INTO bytesOver SELECT substr(hex(zeroblob(10485760)), 1, 20971505);");
     db.exec("CREATE TABLE huge(s); INSERT INTO huge SELECT hex(zeroblob(12500000));");
+    // The row that crosses the limit is read whole: a cell failure in it,
+    // the oversized value's own included, comes before the limit.
+    db.exec("CREATE TABLE hugeThenBlob(s, b); INSERT INTO hugeThenBlob SELECT hex(zeroblob(12500000)), x'00';");
+    db.exec("CREATE TABLE hugeInvalid(s); INSERT INTO hugeInvalid SELECT CAST(x'ff' AS TEXT) || hex(zeroblob(12500000));");
   }
   struct Case {
     const char* table;
-    std::size_t rows;  // 0: the read fails with the limit message
+    std::size_t rows;     // 0: the read fails with `message`
+    const char* message;  // the limit message unless given
   };
   const Case cases[] = {
-      {"rows100000", 100000}, {"rows100001", 0}, {"ints13", 100000}, {"ints14", 0},
-      {"bytesExact", 1},      {"bytesOver", 0},  {"huge", 0},
+      {"rows100000", 100000, nullptr},
+      {"rows100001", 0, nullptr},
+      {"ints13", 100000, nullptr},
+      {"ints14", 0, nullptr},
+      {"bytesExact", 1, nullptr},
+      {"bytesOver", 0, nullptr},
+      {"huge", 0, nullptr},
+      {"hugeThenBlob", 0, "Binary columns are not supported. Choose a text/numeric table."},
+      {"hugeInvalid", 0, "This table contains invalid UTF-8 text."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     if (c.rows > 0) {
       EXPECT_EQ(readTable(db_, c.table).rows.size(), c.rows);
     } else {
-      EXPECT_EQ(errorOf([&] { readTable(db_, c.table); }), kOverLimit);
+      EXPECT_EQ(errorOf([&] { readTable(db_, c.table); }), c.message ? c.message : kOverLimit);
     }
   }
+}
+
+// SQLite reads the missing pages of a cut file as zeros without an error;
+// the read must fail instead of publishing rows of empty cells.
+TEST_F(SqliteConnectorTest, DatabaseCutShortFailsInsteadOfReadingZeros) {
+  const auto wal = folder_ / "wal.db";
+  {
+    TestDatabase db(db_);
+    db.exec("PRAGMA page_size=4096; CREATE TABLE t(a, b);");
+    for (int i = 0; i < 40; ++i) db.exec("INSERT INTO t VALUES (" + std::to_string(i) + ", 'row of some text');");
+    TestDatabase walDb(wal);
+    walDb.exec("PRAGMA journal_mode=WAL; CREATE TABLE t(a); INSERT INTO t VALUES (1);");
+  }
+  ASSERT_EQ(std::filesystem::file_size(db_), 8192u);
+  EXPECT_EQ(readTable(db_, "t").rows.size(), 40u);
+  EXPECT_EQ(readTable(wal, "t").rows.size(), 1u);
+
+  std::filesystem::resize_file(db_, 4196);
+  EXPECT_EQ(errorOf([&] { readTable(db_, "t"); }),
+            "SQLite could not finish reading the table. No output was published.");
 }
 
 TEST_F(SqliteConnectorTest, StopIsObservedBeforeEachRowOnly) {

@@ -30,4 +30,14 @@ void writeAtomically(const std::filesystem::path& path, std::string_view bytes, 
 // an existing non-folder in the way fails with ENOTDIR.
 void makeFolders(const std::filesystem::path& path, mode_t mode);
 
+// Makes the entries of `folder` (a rename into it, a new child) durable.
+// Best effort: a folder that cannot be opened or synced (some file systems
+// refuse) does not undo what already took place.
+void syncFolder(const std::filesystem::path& folder);
+
+// Throws the std::system_error of `error` for `path`. A zero byte in the
+// path is shown as "\0", since the error's text ends at the first zero byte
+// and would otherwise lose the reason.
+[[noreturn]] void fail(int error, const std::string& path);
+
 }  // namespace SorvoFiles

@@ -40,6 +40,45 @@ struct EasyFree {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
+// How often a transfer waiting on the network looks at `abort`: a quit
+// must not wait for a held request, and curl's own progress callback can
+// be a second apart while nothing arrives.
+constexpr int kAbortPollMs = 25;
+
+// Drives one transfer through a multi handle so that `abort` is seen
+// within kAbortPollMs. Answers the transfer's result code.
+CURLcode perform(CURL* handle, const std::atomic<bool>& abort) {
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi, handle) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return CURLE_FAILED_INIT;
+  }
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg == CURLMSG_DONE) result = message->data.result;
+      }
+      break;
+    }
+    if (abort.load()) break;
+    if (curl_multi_poll(multi, nullptr, 0, kAbortPollMs, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi, handle);
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 }  // namespace
 
 bool postJSON(const CorvelConfiguration& configuration, const CorvelTransportOptions& options,
@@ -96,7 +135,7 @@ bool postJSON(const CorvelConfiguration& configuration, const CorvelTransportOpt
   if (ok && !options.caPath.empty()) ok = curl_easy_setopt(h, CURLOPT_CAPATH, options.caPath.c_str()) == CURLE_OK;
   if (!ok || abort.load()) return false;
 
-  const CURLcode result = curl_easy_perform(h);
+  const CURLcode result = perform(h, abort);
   if (result != CURLE_OK && !(result == CURLE_WRITE_ERROR && transfer.answerTooLarge)) return false;
   long status = 0;
   if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;

@@ -311,12 +311,20 @@ TEST_F(CorvelClientTest, WithdrawingConsentDuringASendDropsTheQueueAndANewWorker
 }
 
 TEST_F(CorvelClientTest, ClientGoesAwayPromptlyWhileARequestIsHeld) {
-  auto c = client();
+  // Time-outs far beyond the bound, so only an abort can end the request
+  // in time.
+  CorvelTransportOptions options{caFile_, {}};
+  options.connectTimeout = 60s;
+  options.totalTimeout = 60s;
+  options.idleTimeout = 60s;
+  auto c = std::make_unique<CorvelClient>(CorvelConfiguration::make(server_.base() + "/base", kKey), kContext, options);
   server_.hold();
   setConsent(*c, true, "ID", false);
   event(*c, TarvikEvent::appOpened);
   ASSERT_TRUE(server_.waitForRequests(1));
+  const auto start = std::chrono::steady_clock::now();
   c.reset();  // must abort the request, not wait for the server
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "a quit would wait for the held request";
   server_.release();
 }
 

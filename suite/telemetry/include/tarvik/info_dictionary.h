@@ -16,8 +16,8 @@ using InfoDictionary = std::map<std::string, std::string, std::less<>>;
 // The table of this build, generated from the CMake cache variables
 // SORVO_BUNDLE_IDENTIFIER, SORVO_BUNDLE_NAME, SORVO_BUNDLE_DISPLAY_NAME,
 // SORVO_BUILD_NUMBER, SORVO_UPDATE_FEED_URL, SORVO_UPDATE_PUBLIC_KEY,
-// SORVO_TELEMETRY_ENDPOINT, SORVO_TELEMETRY_KEY, SORVO_PRIVACY_URL and
-// SORVO_REVIEW_BUILD; the marketing version is the project version.
+// SORVO_TELEMETRY_ENDPOINT, SORVO_TELEMETRY_KEY, SORVO_PRIVACY_URL,
+// SORVO_MIC_DROP_PROCESS_NAME and SORVO_REVIEW_BUILD; the marketing version is the project version.
 const InfoDictionary& buildInfoDictionary();
 
 // The value under `key`, or the empty text when the key is absent.

@@ -78,7 +78,16 @@ TelemetryHttpsServer::TelemetryHttpsServer(const TestCertificate& certificate)
   server_->Get(".*", handler);
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Bounded: a server that cannot listen fails the test at once instead of
+  // hanging it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!server_->is_running()) {
+    server_->stop();
+    thread_.join();
+    throw std::runtime_error("the test HTTPS server could not listen on 127.0.0.1");
+  }
 }
 
 TelemetryHttpsServer::~TelemetryHttpsServer() {

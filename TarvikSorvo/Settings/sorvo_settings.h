@@ -4,24 +4,24 @@
 #include <QWidget>
 
 #include <filesystem>
-#include <vector>
 
-#include "sorvo_ai_settings.h"
+#include "Settings/library_folder.h"
 #include "tarvik/defaults.h"
 
 class AppUpdates;
 class DefaultsAppearanceSetting;
-class QLabel;
-class QLineEdit;
 class QTabWidget;
+class SorvoSettingsAITab;
+class SorvoSettingsGeneralTab;
 
 enum class SorvoSettingsTab { ai, general };
 
-// The settings window: the "AI" tab edits the six stored AI settings, each
-// written to the store as soon as its field changes (there is no save
-// button), and the "General" tab holds the appearance, launch at login, the
-// update status, the library folder and the support footer. The window is
-// drawn on the suite's canvas and tinted with the control accent.
+// The settings window: the "AI" tab (the six stored AI settings, the LM
+// Studio model list and commands, the command-line tools) and the
+// "General" tab (appearance, launch at login, the library folder, updates
+// and the support footer). Settings are written as soon as a field
+// changes; there is no save button. Drawn on the suite's canvas and
+// tinted with the control accent, 650 × 650.
 //
 // `defaults` must outlive the window; the application passes the process's
 // one store, tarvikSharedDefaults(), which the AI side panel reads too.
@@ -43,29 +43,30 @@ class SorvoSettings : public QWidget {
   bool updateBusy() const { return updateBusy_; }
   const std::filesystem::path& libraryFolder() const { return libraryFolder_; }
 
-  // Asks the desktop to show the library folder in the file manager; the
-  // answer is ignored and a missing folder shows nothing.
-  void showLibraryFolder() const;
+  SorvoSettingsAITab* aiTab() const { return aiTab_; }
+  SorvoSettingsGeneralTab* generalTab() const { return generalTab_; }
+
+  // Shows the window in front. The first time it is centred on the screen
+  // of `mainWindow` (its parent's window when null); every time it is kept
+  // inside that screen's available area.
+  void present(QWidget* mainWindow = nullptr);
+
+  // "Show library folder".
+  void showLibraryFolder();
+  void setFolderOpener(SorvoLibraryFolder::Opener opener);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  QWidget* buildAITab();
-  QWidget* buildGeneralTab();
-  QLineEdit* field(const SorvoAIField& setting, const QString& objectName, const QString& placeholder = {});
-  // Shows each field's stored value (another view may have written it);
-  // a field that already shows it is left alone, so typing keeps its cursor.
-  void refreshFields();
-
   TarvikDefaults& defaults_;
-  QPointer<AppUpdates> updates_;
   const bool updateBusy_;
   const std::filesystem::path libraryFolder_;
   TarvikDefaults::ObserverID observer_ = 0;
   DefaultsAppearanceSetting* appearance_;
   QTabWidget* tabs_;
-  QLabel* saveFailure_ = nullptr;
-  struct Field {
-    const SorvoAIField* setting;
-    QLineEdit* edit;
-  };
-  std::vector<Field> fields_;
+  SorvoSettingsAITab* aiTab_;
+  SorvoSettingsGeneralTab* generalTab_;
+  bool placed_ = false;
 };

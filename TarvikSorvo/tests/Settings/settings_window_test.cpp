@@ -1,4 +1,7 @@
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,9 +17,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "minimal_main_window.h"
-#include "sorvo_settings.h"
+#include "Settings/sorvo_settings.h"
 #include "support/model_fixture.h"
 #include "tarvik/defaults.h"
 #include "tarvik_ui/app_theme.h"
@@ -243,21 +247,77 @@ TEST_F(SettingsWindowTest, WindowIsOnTheCanvasAndTintedWithTheControlAccent) {
   EXPECT_EQ(settings->palette().color(QPalette::Active, QPalette::Highlight), AppTheme::controlAccent().current());
 }
 
-TEST_F(SettingsWindowTest, LibraryFolderShowsAsPlainTextAndOpensInTheFileManager) {
+TEST_F(SettingsWindowTest, LibraryFolderOpensInTheFileManagerOnlyWhenItExists) {
   TarvikDefaults defaults(settingsFile());
   const std::filesystem::path library = scratch("<b>Sorvo</b> & <i>co</i>");
   auto settings = makeSettings(defaults, nullptr, library);
-  auto* path = settings->findChild<QLabel*>("libraryFolderPath");
+  FileManagerStandIn fileManager;
+  settings->setTab(SorvoSettingsTab::general);
+  settings->show();
+  auto* button = settings->findChild<QPushButton*>("showLibraryFolderButton");
+  ASSERT_NE(button, nullptr);
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(fileManager.opened().isEmpty());
+  EXPECT_FALSE(std::filesystem::exists(library));  // never created
+  EXPECT_EQ(settings->findChild<QDialog*>("libraryFolderNotice"), nullptr);
+
+  std::filesystem::create_directories(library);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(fileManager.opened().toLocalFile().toStdString(), library.string());
+  EXPECT_EQ(settings->findChild<QDialog*>("libraryFolderNotice"), nullptr);
+}
+
+TEST_F(SettingsWindowTest, ShowLibraryFolderOpensTheFolderHoldingTheLibraryFile) {
+  auto model = makeModel();
+  ASSERT_TRUE(std::filesystem::exists(model->store().root() / "library.json"));
+  SorvoMinimalMainWindow window(*model);
+  window.openSettings();
+  std::vector<QUrl> asked;
+  window.settingsWindow()->setFolderOpener([&](const QUrl& url) {
+    asked.push_back(url);
+    return true;
+  });
+  window.settingsWindow()->setTab(SorvoSettingsTab::general);
+  QTest::mouseClick(window.settingsWindow()->findChild<QPushButton*>("showLibraryFolderButton"), Qt::LeftButton);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.front().toLocalFile().toStdString(), model->store().root().string());
+}
+
+TEST_F(SettingsWindowTest, AFolderNothingCanOpenIsNamedWithACopyButton) {
+  TarvikDefaults defaults(settingsFile());
+  const std::filesystem::path library = scratch("<b>Sorvo</b> & co\tdata");
+  std::filesystem::create_directories(library);
+  auto settings = makeSettings(defaults, nullptr, library);
+  int asked = 0;
+  settings->setFolderOpener([&](const QUrl&) {
+    ++asked;
+    return false;  // no file manager
+  });
+  settings->setTab(SorvoSettingsTab::general);
+  settings->show();
+  QTest::mouseClick(settings->findChild<QPushButton*>("showLibraryFolderButton"), Qt::LeftButton);
+  EXPECT_EQ(asked, 1);
+  auto* notice = settings->findChild<QDialog*>("libraryFolderNotice");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  auto* path = notice->findChild<QLabel*>("libraryFolderNoticePath");
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(path->textFormat(), Qt::PlainText);
   EXPECT_EQ(path->text().toStdString(), library.string());
 
-  FileManagerStandIn fileManager;
-  settings->setTab(SorvoSettingsTab::general);
-  settings->show();
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(notice->findChild<QPushButton*>("libraryFolderCopyButton"), Qt::LeftButton);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), library.string());
+  EXPECT_EQ(notice->findChild<QLabel*>("libraryFolderNoticeCopied")->text(), "Copied.");
+
+  // A second press shows one notice, not two.
   QTest::mouseClick(settings->findChild<QPushButton*>("showLibraryFolderButton"), Qt::LeftButton);
-  EXPECT_EQ(fileManager.opened().toLocalFile().toStdString(), library.string());
-  EXPECT_FALSE(std::filesystem::exists(library));  // opening never creates it
+  ASSERT_TRUE(waitFor([&] {
+    int shown = 0;
+    for (auto* d : settings->findChildren<QDialog*>("libraryFolderNotice")) shown += d->isVisible() ? 1 : 0;
+    return shown == 1;
+  }));
 }
 
 }  // namespace
