@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "Editor/sorvo_stepper.h"
+#include "tarvik_ui/binding.h"
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/text_style.h"
 
@@ -115,12 +116,17 @@ SorvoScheduleEditor::SorvoScheduleEditor(SorvoScheduleBinding schedule, QWidget*
   interval_->setPlaceholderText(QStringLiteral("Minutes"));
   interval_->setAccessibleName(QStringLiteral("Interval in minutes"));
   interval_->setFixedWidth(65);
-  interval_->installEventFilter(this);
   // Each edit that reads as a number is stored at once, clamped; the text
-  // stays as typed until the field loses focus.
-  connect(interval_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    if (auto minutes = SorvoScheduleRules::parseMinutes(text)) write(SorvoScheduleRules::withInterval(*minutes));
-  });
+  // stays as typed until the field loses focus, then shows what is stored.
+  interval_binding_ = TarvikBinding::text(
+      interval_,
+      [this] {
+        const SorvoSchedule current = schedule_.get ? schedule_.get() : SorvoSchedule::manual();
+        return ungroupedLocale().toString(static_cast<qlonglong>(current.minutes));
+      },
+      [this](const QString& text) {
+        if (auto minutes = SorvoScheduleRules::parseMinutes(text)) write(SorvoScheduleRules::withInterval(*minutes));
+      });
   interval->addWidget(interval_);
   interval->addWidget(TarvikPlainText::label(QStringLiteral("min")));
   interval->addStretch(1);
@@ -192,22 +198,21 @@ void SorvoScheduleEditor::render() {
   if (frequency_->currentIndex() != index) frequency_->setCurrentIndex(index);
 
   intervalRow_->setVisible(schedule.minutes >= 1);
-  const QString stored = ungroupedLocale().toString(static_cast<qlonglong>(schedule.minutes));
+  interval_binding_->refresh();
+  // The stepper changes the minutes while the field may keep focus: typed
+  // text that no longer means the stored minutes gives way at once.
   const auto typed = SorvoScheduleRules::parseMinutes(interval_->text());
-  const bool typedMeansStored =
-      typed && SorvoScheduleRules::withInterval(*typed).minutes == schedule.minutes;
-  if (!(interval_->hasFocus() && typedMeansStored) && interval_->text() != stored) interval_->setText(stored);
+  if (!typed || SorvoScheduleRules::withInterval(*typed).minutes != schedule.minutes) {
+    const QString stored = ungroupedLocale().toString(static_cast<qlonglong>(schedule.minutes));
+    if (interval_->hasFocus() && !typed && interval_->isModified()) {
+      // Text that is no number yet ("", "-") stays while it is typed.
+    } else if (interval_->text() != stored) {
+      interval_->setText(stored);
+    }
+  }
   intervalStepper_->setValue(static_cast<int>(std::clamp<std::int64_t>(schedule.minutes, 1, kMaxMinutes)));
 
   timeRow_->setVisible(schedule.dailyHour.has_value());
   hour_->setValue(SorvoScheduleRules::hour(schedule));
   minute_->setValue(SorvoScheduleRules::minute(schedule));
-}
-
-bool SorvoScheduleEditor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == interval_ && event->type() == QEvent::FocusOut) {
-    // Leaving the field shows what was stored ("0" becomes "1").
-    QMetaObject::invokeMethod(this, &SorvoScheduleEditor::render, Qt::QueuedConnection);
-  }
-  return QWidget::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class SorvoStepper;
+class TarvikBinding;
 
 // A schedule read and written through two functions (the draft's schedule,
 // through the inspector's binding).
@@ -56,9 +57,6 @@ class SorvoScheduleEditor : public QWidget {
   // it has focus and the text still means the stored minutes.
   void render();
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void write(const SorvoSchedule& schedule);
 
@@ -66,6 +64,7 @@ class SorvoScheduleEditor : public QWidget {
   QComboBox* frequency_;
   QWidget* intervalRow_;
   QLineEdit* interval_;
+  TarvikBinding* interval_binding_ = nullptr;
   SorvoStepper* intervalStepper_;
   QWidget* timeRow_;
   SorvoStepper* hour_;

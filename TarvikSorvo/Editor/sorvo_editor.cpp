@@ -207,7 +207,11 @@ QWidget* SorvoEditor::buildTitleBar() {
   parts_->name->setObjectName(QStringLiteral("pipelineNameField"));
   parts_->name->setPlaceholderText(QStringLiteral("Pipeline name"));
   parts_->name->setAccessibleName(QStringLiteral("Pipeline name"));
+  // A plain field: the title sits on the bar itself, with no box behind it.
   parts_->name->setFrame(false);
+  QPalette plain = parts_->name->palette();
+  plain.setColor(QPalette::Base, Qt::transparent);
+  parts_->name->setPalette(plain);
   parts_->name->setMinimumWidth(100);
   parts_->name->setFont(TarvikTextStyle::font(TarvikTextStyle::Style::title3, QFont::DemiBold));
   // Trimming and the length limit are the save's; the field edits as typed.
@@ -504,6 +508,8 @@ void SorvoEditor::rebuildInspector() {
                                   this);
   inspector_->setOpenSettings(openSettings_);
   parts_->mainRow->addWidget(inspector_);
+  // A child added to a shown parent stays hidden until shown itself.
+  inspector_->show();
 }
 
 void SorvoEditor::render() {
@@ -589,6 +595,7 @@ void SorvoEditor::renderData() {
       parts_->previewPane = makeSorvoPreviewPane(model_, pipe_, padded);
       layout->addWidget(parts_->previewPane);
       parts_->dataScroll->setWidget(padded);
+      padded->show();
     }
     parts_->data->setCurrentWidget(parts_->dataScroll);
   } else {

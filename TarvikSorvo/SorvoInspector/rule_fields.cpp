@@ -10,9 +10,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 #include "Editor/sorvo_labels.h"
 #include "SorvoInspector/info_button_slot.h"
 #include "tarvik_ui/accessibility.h"
+#include "tarvik_ui/binding.h"
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/symbols.h"
 #include "tarvik_ui/text_style.h"
@@ -108,6 +111,7 @@ SorvoRuleFields::SorvoRuleFields(SorvoRuleBinding rule, QStringList columns, QWi
   columnLayout->setContentsMargins(0, 0, 0, 0);
   columnLayout->setSpacing(6);
   column_ = textField(QStringLiteral("columnField"), QStringLiteral("Name"),
+                      [](const SorvoRule& r) { return QString::fromStdString(r.column); },
                       [](SorvoRule& r, const QString& text) { r.column = text.toStdString(); });
   column_->setAccessibleName(QStringLiteral("Column"));
   columnLayout->addWidget(column_, 1);
@@ -130,6 +134,8 @@ SorvoRuleFields::SorvoRuleFields(SorvoRuleBinding rule, QStringList columns, QWi
       action->setData(name);
       connect(action, &QAction::triggered, this, [this, name] {
         rule_.edit([&](SorvoRule& r) { r.column = name.toStdString(); });
+        // The chosen name replaces whatever was typed, focus or not.
+        if (column_->text() != name) column_->setText(name);
         render();
       });
     }
@@ -140,16 +146,16 @@ SorvoRuleFields::SorvoRuleFields(SorvoRuleBinding rule, QStringList columns, QWi
   form->addWidget(columnRow_);
 
   output_ = textField(QStringLiteral("outputField"), QStringLiteral("Name"),
+                      [](const SorvoRule& r) { return QString::fromStdString(r.output); },
                       [](SorvoRule& r, const QString& text) { r.output = text.toStdString(); });
   output_->setAccessibleName(QStringLiteral("Output name"));
   outputRow_ = row(QStringLiteral("Output name"), {}, output_);
   form->addWidget(outputRow_);
 
-  columns_field_ = textField(QStringLiteral("columnsField"), {}, [](SorvoRule& r, const QString& text) {
-    r.columns = splitList(text);
-  });
+  columns_field_ = textField(
+      QStringLiteral("columnsField"), {}, [](const SorvoRule& r) { return joinList(r.columns); },
+      [](SorvoRule& r, const QString& text) { r.columns = splitList(text); });
   columns_field_->setAccessibleName(QStringLiteral("Columns"));
-  columns_field_->installEventFilter(this);
   columnsRow_ = row(QStringLiteral("Columns"), kSelectHelp, columns_field_);
   form->addWidget(columnsRow_);
 
@@ -166,6 +172,7 @@ SorvoRuleFields::SorvoRuleFields(SorvoRuleBinding rule, QStringList columns, QWi
   form->addWidget(conditionRow_);
 
   value_ = textField(QStringLiteral("valueField"), QStringLiteral("Value"),
+                     [](const SorvoRule& r) { return QString::fromStdString(r.value); },
                      [](SorvoRule& r, const QString& text) { r.value = text.toStdString(); });
   value_->setAccessibleName(QStringLiteral("Value"));
   valueRow_ = row(QStringLiteral("Value"), {}, value_);
@@ -191,10 +198,10 @@ SorvoRuleFields::SorvoRuleFields(SorvoRuleBinding rule, QStringList columns, QWi
   measureRow_ = labelledPicker(QStringLiteral("Measure"), aggregate_);
   form->addWidget(measureRow_);
 
-  groupBy_ = textField(QStringLiteral("groupByField"), QStringLiteral("All rows"),
-                       [](SorvoRule& r, const QString& text) { r.groupBy = splitList(text); });
+  groupBy_ = textField(
+      QStringLiteral("groupByField"), QStringLiteral("All rows"), [](const SorvoRule& r) { return joinList(r.groupBy); },
+      [](SorvoRule& r, const QString& text) { r.groupBy = splitList(text); });
   groupBy_->setAccessibleName(QStringLiteral("Group by"));
-  groupBy_->installEventFilter(this);
   groupByRow_ = row(QStringLiteral("Group by"), kGroupByHelp, groupBy_);
   form->addWidget(groupByRow_);
 
@@ -202,15 +209,28 @@ SorvoRuleFields::SorvoRuleFields(SorvoRuleBinding rule, QStringList columns, QWi
 }
 
 QLineEdit* SorvoRuleFields::textField(const QString& objectName, const QString& placeholder,
+                                      std::function<QString(const SorvoRule&)> read,
                                       std::function<void(SorvoRule&, const QString&)> write) {
   auto* field = new QLineEdit;
   field->setObjectName(objectName);
   field->setPlaceholderText(placeholder);
-  // Every keystroke is written at once; there is no apply step.
-  connect(field, &QLineEdit::textEdited, this, [this, write = std::move(write)](const QString& text) {
-    rule_.edit([&](SorvoRule& r) { write(r, text); });
-    render();
-  });
+  // Qt cuts a line edit's text at 32,767 characters by default; a rule's
+  // value or column list is kept whole.
+  field->setMaxLength(std::numeric_limits<int>::max());
+  // Every keystroke is written at once; there is no apply step. The
+  // adapter leaves a focused field's text alone and shows the stored value
+  // after focus-out.
+  const SorvoRuleBinding rule = rule_;
+  bindings_.push_back(TarvikBinding::text(
+      field,
+      [rule, read = std::move(read)] {
+        const auto current = rule.get();
+        return current ? read(*current) : QString();
+      },
+      [this, write = std::move(write)](const QString& text) {
+        rule_.edit([&](SorvoRule& r) { write(r, text); });
+        render();
+      }));
   return field;
 }
 
@@ -251,21 +271,15 @@ void SorvoRuleFields::render() {
   choose(comparison_, static_cast<int>(r.comparison));
   choose(aggregate_, static_cast<int>(r.aggregate));
 
-  auto showText = [](QLineEdit* field, const std::string& stored) {
-    const QString text = QString::fromStdString(stored);
-    if (field->text() != text) field->setText(text);
-  };
+  for (TarvikBinding* binding : bindings_) binding->refresh();
   // A list field being typed in keeps its text while it still reads as the
-  // stored list; otherwise (focus elsewhere, or the rule changed by another
-  // path) it shows the joined form.
+  // stored list; when the rule changed by another path it shows the joined
+  // form at once, focus or not.
   auto showList = [](QLineEdit* field, const std::vector<std::string>& stored) {
-    if (field->hasFocus() && sameItems(splitList(field->text()), stored)) return;
+    if (sameItems(splitList(field->text()), stored)) return;
     const QString text = joinList(stored);
     if (field->text() != text) field->setText(text);
   };
-  showText(column_, r.column);
-  showText(output_, r.output);
-  showText(value_, r.value);
   const bool select = op == SorvoOperation::select;
   columns_field_->setPlaceholderText(select ? QStringLiteral("name, amount") : QStringLiteral("All columns"));
   if (columnsInfo_) sorvoSetInfoText(columnsInfo_, select ? kSelectHelp : kDeduplicateHelp);
@@ -285,13 +299,6 @@ void SorvoRuleFields::render() {
   ascending_->setVisible(op == SorvoOperation::sort);
   measureRow_->setVisible(aggregate);
   groupByRow_->setVisible(aggregate);
-}
-
-bool SorvoRuleFields::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == columns_field_ || watched == groupBy_) && event->type() == QEvent::FocusOut) {
-    QMetaObject::invokeMethod(this, &SorvoRuleFields::render, Qt::QueuedConnection);
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void SorvoRuleFields::changeEvent(QEvent* event) {

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
+class TarvikBinding;
 
 // A list of texts read and written through two functions.
 struct SorvoListBinding {
@@ -49,12 +50,12 @@ class SorvoRuleFields : public QWidget {
   void render();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   QWidget* row(const QString& title, const QString& help, QWidget* content);
   QLineEdit* textField(const QString& objectName, const QString& placeholder,
+                       std::function<QString(const SorvoRule&)> read,
                        std::function<void(SorvoRule&, const QString&)> write);
 
   SorvoRuleBinding rule_;
@@ -78,4 +79,5 @@ class SorvoRuleFields : public QWidget {
   QWidget* groupByRow_;
   QLineEdit* groupBy_;
   std::vector<QWidget*> infoButtons_;
+  std::vector<TarvikBinding*> bindings_;
 };

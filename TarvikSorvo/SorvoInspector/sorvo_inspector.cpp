@@ -224,6 +224,7 @@ QWidget* SorvoInspector::buildRuleContent() {
       *columnsKey = key;
       *fields = new SorvoRuleFields(binding, previewColumns(model_), holder);
       holderLayout->addWidget(fields->data());
+      (*fields)->show();
     }
     (*fields)->setEnabled(!busy());
     (*fields)->render();

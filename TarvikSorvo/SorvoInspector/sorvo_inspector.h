@@ -50,6 +50,8 @@ class SorvoInspector : public QWidget {
   QString guidance() const;
   // See SorvoInspectorContext::busy.
   bool busy() const { return context_->busy(); }
+  // What the hosted forms share, the source form's view state included.
+  SorvoInspectorContext& context() { return *context_; }
   // The open-settings action handed to the AI panel.
   void setOpenSettings(std::function<void()> action) { context_->openSettings = std::move(action); }
 

@@ -11,12 +11,20 @@ namespace {
 
 SorvoEditor* editor(SorvoShotScene& scene) { return scene.find<SorvoEditor>(QStringLiteral("editor")); }
 
+// Shows `stage` on a previewed draft: an earlier shot may have dropped the
+// fixture's preview, and the rule fields offer its columns.
 std::function<void(SorvoShotScene&, SorvoShotSettled)> select(std::function<SorvoStage(const SorvoPipeline&)> stage) {
   return [stage](SorvoShotScene& scene, SorvoShotSettled settled) {
     SorvoEditor* e = editor(scene);
     if (!e || !e->pipe().isCurrent()) return settled(nullptr);
-    e->setSelection(stage(e->pipe().get()));
-    settled(scene.mainWindow());
+    SorvoModel& model = scene.model();
+    if (!model.preview()) model.validate();
+    scene.when(
+        &model, &SorvoModel::workingChanged, [&model] { return !model.working() && model.preview(); },
+        [&scene, e, stage, settled] {
+          e->setSelection(stage(e->pipe().get()));
+          settled(scene.mainWindow());
+        });
   };
 }
 

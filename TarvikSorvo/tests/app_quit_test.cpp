@@ -96,6 +96,20 @@ TEST_F(AppQuitTest, EachTerminationSignalSavesTheDraftAndExitsCleanly) {
   }
 }
 
+// The updater's relaunch ends the process through the same orderly quit:
+// the draft is saved and the session closed before the process exits, so
+// the new version (started only after that) finds everything in place.
+TEST_F(AppQuitTest, AnInstalledUpdateQuitsThroughTheOrderlyShutdown) {
+  ASSERT_TRUE(startChild("relaunch"));
+  ASSERT_TRUE(child_.waitForFinished(20000));
+  EXPECT_EQ(child_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child_.exitCode(), 0);
+  const SorvoLibrary saved = savedLibrary();
+  ASSERT_EQ(saved.pipelines.size(), 1u);
+  EXPECT_EQ(saved.pipelines[0].name, "edited in the child");
+  EXPECT_FALSE(sessionMarkerOpen());
+}
+
 TEST_F(AppQuitTest, RunInFlightEndsCanceledBeforeTheProcessExits) {
   ModelHttpServer server;  // silent
   seed({validatedHttpPipeline("api", server.url(), scratch("out").string())});

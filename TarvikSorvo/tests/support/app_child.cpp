@@ -7,6 +7,7 @@
 
 #include "quit_controller.h"
 #include "single_instance.h"
+#include "sorvo_delegate.h"
 #include "sorvo_app.h"
 
 namespace {
@@ -38,7 +39,7 @@ int appChildMain(const char* scenario, int& argc, char** argv) {
   options.ready = [name, model](SorvoAppParts& parts) {
     *model = &parts.model;
     QObject::connect(&parts.instance, &SorvoSingleInstance::raiseRequested, [] { say("raised"); });
-    if (name == "draft" || name == "hidden") {
+    if (name == "draft" || name == "hidden" || name == "relaunch") {
       parts.model.create();
       SorvoPipeline draft = *parts.model.draft();
       draft.name = "edited in the child";
@@ -57,6 +58,11 @@ int appChildMain(const char* scenario, int& argc, char** argv) {
       }
     }
     say("ready");
+    // An installed update asks for the relaunch, as the updater does once
+    // `current` names the new version.
+    if (name == "relaunch") {
+      QTimer::singleShot(0, &parts.delegate, [&parts] { emit parts.delegate.updates().relaunchRequested(); });
+    }
   };
   return sorvoRunApplication(argc, argv, std::move(options));
 }

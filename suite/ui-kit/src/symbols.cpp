@@ -76,6 +76,10 @@ constexpr Entry kTable[] = {
     {"tray.and.arrow.down", "mail-send-receive-symbolic"},
     {"xmark", "window-close-symbolic"},
     {"arrow.down.circle", "go-down-symbolic"},
+    // The audio products' tray label and onboarding.
+    {"mic.fill", "audio-input-microphone-symbolic"},
+    {"mic.slash.fill", "microphone-sensitivity-muted-symbolic"},
+    {"waveform", "audio-x-generic-symbolic"},
 };
 
 const Entry* find(const QString& name) {

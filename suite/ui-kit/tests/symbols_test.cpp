@@ -30,7 +30,7 @@ int inkedPixels(const QPixmap& pm, const QColor& color, bool* tinted) {
 
 TEST(TarvikSymbols, EveryNameGivesANonBlankTintedShapeOfOurOwn) {
   const QColor tint(0x36, 0x58, 0x9C);
-  ASSERT_EQ(TarvikSymbols::names().size(), 53);
+  ASSERT_EQ(TarvikSymbols::names().size(), 56);
   for (const QString& name : TarvikSymbols::names()) {
     SCOPED_TRACE(name.toStdString());
     EXPECT_TRUE(TarvikSymbols::isKnown(name));
