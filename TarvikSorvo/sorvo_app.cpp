@@ -8,7 +8,7 @@
 #include "app_icon.h"
 #include "tarvik_ui/appearance.h"
 #include "tarvik_ui/shared_defaults.h"
-#include "minimal_main_window.h"
+#include "main_window.h"
 #include "quit_controller.h"
 #include "single_instance.h"
 #include "sorvo_delegate.h"
@@ -56,7 +56,7 @@ int sorvoRunApplication(int& argc, char** argv, SorvoAppOptions options) {
 
   SorvoTrayMenu tray(model);
   const bool hasTray = tray.show();
-  SorvoMinimalMainWindow window(model);
+  SorvoMainWindow window(model);
   window.setTrayAvailable(hasTray);
   window.setUpdates(&delegate.updates());
   quit.setPromptParent(&window);
@@ -65,7 +65,7 @@ int sorvoRunApplication(int& argc, char** argv, SorvoAppOptions options) {
   QObject::connect(&tray, &SorvoTrayMenu::openRequested, &window, openWindow);
   QObject::connect(&instance, &SorvoSingleInstance::raiseRequested, &window, openWindow);
   QObject::connect(&tray, &SorvoTrayMenu::quitRequested, &quit, [&quit] { quit.requestQuit(SorvoQuitOrigin::menu); });
-  QObject::connect(&window, &SorvoMinimalMainWindow::quitRequested, &quit,
+  QObject::connect(&window, &SorvoMainWindow::quitRequested, &quit,
                    [&quit] { quit.requestQuit(SorvoQuitOrigin::menu); });
   QObject::connect(&delegate.updates(), &AppUpdates::relaunchRequested, &quit,
                    [&quit] { quit.requestQuit(SorvoQuitOrigin::relaunch); });

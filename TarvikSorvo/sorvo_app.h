@@ -8,7 +8,7 @@
 #include "sorvo_model.h"
 
 class SorvoDelegate;
-class SorvoMinimalMainWindow;
+class SorvoMainWindow;
 class SorvoQuitController;
 class SorvoSingleInstance;
 
@@ -17,7 +17,7 @@ struct SorvoAppParts {
   SorvoModel& model;
   SorvoDelegate& delegate;
   SorvoQuitController& quit;
-  SorvoMinimalMainWindow& window;
+  SorvoMainWindow& window;
   SorvoSingleInstance& instance;
 };
 

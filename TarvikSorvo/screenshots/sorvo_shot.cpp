@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "minimal_main_window.h"
+#include "main_window.h"
 
 namespace {
 

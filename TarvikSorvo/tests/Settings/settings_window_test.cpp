@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "minimal_main_window.h"
+#include "main_window.h"
 #include "Settings/sorvo_settings.h"
 #include "support/model_fixture.h"
 #include "tarvik/defaults.h"
@@ -88,7 +88,7 @@ constexpr FieldCase kFields[] = {
 TEST_F(SettingsWindowTest, CtrlCommaOpensOneReusedWindowOnTheAITab) {
   auto model = makeModel();
   AppUpdates updates;
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.setUpdates(&updates);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -127,7 +127,7 @@ TEST_F(SettingsWindowTest, BuiltWithTheModelsUpdateBusyOfItsFirstShowing) {
   model->select(p.id);
   editDraft(*model, [&](SorvoPipeline& edited) { edited.name = "orders, renamed"; });
   ASSERT_TRUE(model->updateBusy());
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.openSettings();
   ASSERT_NE(window.settingsWindow(), nullptr);
   EXPECT_TRUE(window.settingsWindow()->updateBusy());
@@ -136,7 +136,7 @@ TEST_F(SettingsWindowTest, BuiltWithTheModelsUpdateBusyOfItsFirstShowing) {
 
 TEST_F(SettingsWindowTest, TheMainWindowsSettingsWriteTheProcesssOneStore) {
   auto model = makeModel();
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.openSettings();
   TarvikDefaults& shared = tarvikSharedDefaults();
   const auto before = shared.value("sorvoClaudeModel");
@@ -271,7 +271,7 @@ TEST_F(SettingsWindowTest, LibraryFolderOpensInTheFileManagerOnlyWhenItExists) {
 TEST_F(SettingsWindowTest, ShowLibraryFolderOpensTheFolderHoldingTheLibraryFile) {
   auto model = makeModel();
   ASSERT_TRUE(std::filesystem::exists(model->store().root() / "library.json"));
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.openSettings();
   std::vector<QUrl> asked;
   window.settingsWindow()->setFolderOpener([&](const QUrl& url) {

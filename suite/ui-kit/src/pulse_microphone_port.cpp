@@ -106,28 +106,52 @@ class PulseMicrophonePort final : public MicrophonePort {
 
   // Starts one operation and runs the loop until it is done; false when the
   // server cannot be reached, the operation fails or the deadline passes.
+  // A connection that turns out to be dead (the server was restarted since
+  // the last call) is replaced once within the same deadline.
   template <typename Start>
   bool run(Start start) {
     if (!loop_ || stalled_) return false;
     const SteadyClock::time_point deadline = SteadyClock::now() + timeout_;
-    if (!connect(deadline)) return false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const bool reused = context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
+      if (!connect(deadline)) return false;
+      bool broken = false;
+      const bool done = runOnce(start, deadline, &broken);
+      if (done || !broken || !reused) return done;
+    }
+    return false;
+  }
+
+  template <typename Start>
+  bool runOnce(Start& start, SteadyClock::time_point deadline, bool* broken) {
     pa_operation* operation = start(context_);
     if (!operation) {
-      dropIfBroken();
+      *broken = context_ && pa_context_get_state(context_) != PA_CONTEXT_READY;
+      if (*broken) disconnect();
       return false;
     }
     bool completed = true;
+    bool timedOut = false;
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-      if (pa_context_get_state(context_) != PA_CONTEXT_READY || !iterate(deadline)) {
+      if (pa_context_get_state(context_) != PA_CONTEXT_READY) {
         completed = false;
+        break;
+      }
+      if (!iterate(deadline)) {
+        completed = false;
+        timedOut = SteadyClock::now() >= deadline;
         break;
       }
     }
     const bool done = completed && pa_operation_get_state(operation) == PA_OPERATION_DONE;
     if (!completed) pa_operation_cancel(operation);
     pa_operation_unref(operation);
-    if (!completed) {
-      if (SteadyClock::now() >= deadline) markStalled();
+    if (timedOut) {
+      markStalled();
+      disconnect();
+    } else if (!done && pa_context_get_state(context_) != PA_CONTEXT_READY) {
+      // libpulse cancels the operations of a connection that died.
+      *broken = true;
       disconnect();
     }
     return done;
@@ -165,10 +189,6 @@ class PulseMicrophonePort final : public MicrophonePort {
     if (pa_mainloop_prepare(loop_, static_cast<int>(left.count())) < 0) return false;
     if (pa_mainloop_poll(loop_) < 0) return false;
     return pa_mainloop_dispatch(loop_) >= 0;
-  }
-
-  void dropIfBroken() {
-    if (context_ && pa_context_get_state(context_) != PA_CONTEXT_READY) disconnect();
   }
 
   void disconnect() {

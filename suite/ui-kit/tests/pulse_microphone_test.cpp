@@ -98,6 +98,16 @@ TEST_F(PulseMicrophoneTest, AStoppedServerGivesTheUnavailableText) {
   EXPECT_EQ(controller->lastActionError(), QStringLiteral("Default microphone unavailable"));
 }
 
+TEST_F(PulseMicrophoneTest, ARestartedServerIsFoundByTheNextRead) {
+  controller->refresh();
+  ASSERT_TRUE(controller->canToggle());
+  ASSERT_TRUE(server.restart()) << server.log().toStdString();
+  ASSERT_TRUE(server.pactl({QStringLiteral("set-source-mute"), QStringLiteral("tarvik_test_mic"), QStringLiteral("1")}));
+  controller->refresh();
+  EXPECT_EQ(controller->status(), QStringLiteral("Default microphone muted"));
+  EXPECT_EQ(controller->deviceName(), QStringLiteral("Tarvik Test Mic"));
+}
+
 TEST_F(PulseMicrophoneTest, AStalledServerCountsAsUnavailableAndIsReadAgainOnceItAnswers) {
   controller = make(300ms);
   controller->refresh();

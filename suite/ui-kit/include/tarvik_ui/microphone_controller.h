@@ -84,8 +84,9 @@ class MicrophoneController : public QObject {
  public:
   using Clock = std::function<MicrophoneClock::time_point()>;
 
-  // Reads nothing until start() or refresh(). `overrideAppRunning` tells
-  // whether the program that undoes mute changes runs.
+  // Reads nothing until start() or refresh(). `port` must not be null and
+  // is owned from now on. `overrideAppRunning` tells whether the program
+  // that undoes mute changes runs.
   explicit MicrophoneController(std::unique_ptr<MicrophonePort> port, Clock clock = MicrophoneClock::now,
                                 std::function<bool()> overrideAppRunning = microphoneOverrideAppRunning,
                                 QObject* parent = nullptr);

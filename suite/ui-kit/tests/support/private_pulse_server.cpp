@@ -21,7 +21,18 @@ PrivatePulseServer::PrivatePulseServer() {
   // libpulse in this process reads its cookie from here instead of the
   // user's home (the server lets anonymous clients in anyway).
   qputenv("PULSE_COOKIE", root.filePath(QStringLiteral("cookie")).toUtf8());
+  start();
+}
 
+bool PrivatePulseServer::restart() {
+  stop();
+  return start();
+}
+
+bool PrivatePulseServer::start() {
+  const QDir root(dir_.path());
+  ready_ = false;
+  log_.clear();
   server_.setProcessEnvironment(environment());
   server_.setProgram(QStringLiteral("pulseaudio"));
   server_.setArguments({
@@ -43,7 +54,7 @@ PrivatePulseServer::PrivatePulseServer() {
   });
   server_.setProcessChannelMode(QProcess::MergedChannels);
   server_.start();
-  if (!server_.waitForStarted(kStartMs)) return;
+  if (!server_.waitForStarted(kStartMs)) return false;
   // The server announces the end of its start-up on its log; wait for that
   // line, woken by each piece of output, for a bounded time.
   const QDeadlineTimer deadline(kStartMs);
@@ -51,8 +62,9 @@ PrivatePulseServer::PrivatePulseServer() {
     if (!server_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
     log_ += QString::fromUtf8(server_.readAll());
   }
-  if (!log_.contains(QLatin1String("Daemon startup complete."))) return;
+  if (!log_.contains(QLatin1String("Daemon startup complete."))) return false;
   ready_ = pactl({QStringLiteral("set-default-source"), QStringLiteral("tarvik_test_mic")});
+  return ready_;
 }
 
 PrivatePulseServer::~PrivatePulseServer() {

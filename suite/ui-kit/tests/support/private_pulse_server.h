@@ -29,12 +29,15 @@ class PrivatePulseServer {
 
   // Ends the server and awaits it.
   void stop();
+  // Starts it again on the same socket, as a restarted session does.
+  bool restart();
   // Stops and resumes the server process, so it holds its socket but
   // answers nothing.
   void pause();
   void resume();
 
  private:
+  bool start();
   QProcessEnvironment environment() const;
 
   QTemporaryDir dir_;

@@ -1,32 +1,23 @@
 #pragma once
 
 #include <QMainWindow>
-
-#include <functional>
+#include <QPointer>
 
 #include "sorvo_model.h"
 #include "Settings/sorvo_settings.h"
 
 class AppUpdates;
 class QAction;
-class QFrame;
-class QLabel;
-class QListWidget;
-class QPushButton;
-class QVBoxLayout;
-class SorvoEditor;
+class SorvoHome;
 
-// A plain main window that drives the model until the home screen takes
-// its place: the pipeline list, the failure banner, the notice, the
-// read-only mark, buttons to add, remove and point a pipeline at its files,
-// and the open draft's editor (SorvoEditor, a new one for each draft), which
-// previews, saves and runs it. Every control tests touch has an objectName.
-// Main thread only.
-class SorvoMinimalMainWindow : public QMainWindow {
+// The application's main window "Tarvik Sorvo": the File menu (New
+// Pipeline, Save Pipeline, Settings…, Quit Sorvo), the Help menu with the
+// suite's feedback items, and the home as its content. Main thread only.
+class SorvoMainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit SorvoMinimalMainWindow(SorvoModel& model, QWidget* parent = nullptr);
+  explicit SorvoMainWindow(SorvoModel& model, QWidget* parent = nullptr);
 
   // Closing hides the window while a tray icon shows (the scheduler keeps
   // running); without a tray it only minimises, so the process never runs
@@ -42,6 +33,7 @@ class SorvoMinimalMainWindow : public QMainWindow {
   // shows, raises and activates the one window.
   void openSettings();
   SorvoSettings* settingsWindow() const { return settings_; }
+  SorvoHome* home() const { return home_; }
 
  signals:
   void quitRequested();
@@ -51,31 +43,14 @@ class SorvoMinimalMainWindow : public QMainWindow {
 
  private:
   void render();
-  // Builds the editor for the open draft, or drops it when the draft closed
-  // or another one opened.
-  void hostEditor();
-  QPushButton* button(const QString& objectName, const QString& title, std::function<void()> action);
 
   SorvoModel& model_;
   bool trayAvailable_ = false;
   AppUpdates* updates_ = nullptr;
   QPointer<SorvoSettings> settings_;
-  bool rendering_ = false;
-  QListWidget* list_;
-  QFrame* banner_;
-  QLabel* failure_;
-  QLabel* notice_;
-  QLabel* readOnly_;
-  QLabel* summary_;
+  SorvoHome* home_;
   QAction* newAction_;
   QAction* saveAction_;
   QAction* settingsAction_;
   QAction* quitAction_;
-  QPushButton* new_;
-  QPushButton* example_;
-  QPushButton* remove_;
-  QPushButton* pickFile_;
-  QPushButton* pickDestination_;
-  QVBoxLayout* detail_;
-  QPointer<SorvoEditor> editor_;
 };

@@ -1,10 +1,12 @@
+#include <QAction>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
-#include "minimal_main_window.h"
+#include "Home/pipeline_list.h"
+#include "Home/sorvo_home.h"
+#include "main_window.h"
 #include "support/model_fixture.h"
 #include "support/model_http_server.h"
 
@@ -18,21 +20,23 @@ class MainWindowTest : public ModelFixture {
     return b;
   }
   void click(QWidget& window, const char* name) { QTest::mouseClick(button(window, name), Qt::LeftButton); }
-  QString label(QWidget& window, const char* name) { return window.findChild<QLabel*>(name)->text(); }
 };
 
-TEST_F(MainWindowTest, ExampleGoesFromPreviewToAPublishedFolder) {
+TEST_F(MainWindowTest, ExampleGoesFromTheDashboardThroughTheEditorToAPublishedFolder) {
   auto model = makeModel();
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.show();
-  click(window, "exampleButton");
-  EXPECT_EQ(label(window, "noticeText"), "Example data only. Preview it to inspect the result.");
+  EXPECT_EQ(window.windowTitle(), "Tarvik Sorvo");
+  EXPECT_EQ(window.minimumSize(), QSize(980, 650));
+  click(window, "tryExampleButton");
+  EXPECT_EQ(model->notice(), "Example data only. Preview it to inspect the result.");
+  ASSERT_NE(window.home()->editor(), nullptr);
   click(window, "previewButton");
   ASSERT_TRUE(waitFor([&] { return !model->working(); }));
-  EXPECT_EQ(label(window, "noticeText"), "Validated · 4 rows read → 2 rows ready. No output published.");
+  EXPECT_EQ(model->notice(), "Validated · 4 rows read → 2 rows ready. No output published.");
   click(window, "runButton");
-  ASSERT_TRUE(waitFor([&] { return model->running().empty() && label(window, "noticeText").startsWith("Published"); }));
-  EXPECT_TRUE(label(window, "noticeText").startsWith("Published 2 rows · "));
+  ASSERT_TRUE(waitFor([&] { return model->running().empty() && model->notice().startsWith("Published"); }));
+  EXPECT_TRUE(model->notice().startsWith("Published 2 rows · "));
   const auto results = root() / "Examples" / "Results";
   ASSERT_TRUE(std::filesystem::is_directory(results));
   int folders = 0;
@@ -44,43 +48,29 @@ TEST_F(MainWindowTest, ExampleGoesFromPreviewToAPublishedFolder) {
   EXPECT_EQ(folders, 1);
 }
 
-TEST_F(MainWindowTest, ControlsFollowTheModelFlags) {
+TEST_F(MainWindowTest, FileMenuActionsFollowTheModel) {
   ModelHttpServer server;
   const SorvoPipeline p = validatedHttpPipeline("api", server.url(), scratch("out").string());
   seed({p});
   auto model = makeModel();
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.show();
-  struct Expect {
-    const char* name;
-    bool usable;
-  };
-  // The window's own buttons are disabled; the editor's draft buttons are
-  // hidden while work runs, so "usable" means shown and enabled.
-  auto check = [&](const char* state, std::initializer_list<Expect> expected) {
-    SCOPED_TRACE(state);
-    for (const auto& e : expected) {
-      QPushButton* b = button(window, e.name);
-      if (!b) continue;
-      EXPECT_EQ(b->isVisible() && b->isEnabled(), e.usable) << e.name;
-    }
-  };
-  check("no draft", {{"newButton", true}, {"exampleButton", true}, {"removeButton", false},
-                     {"pickFileButton", false}, {"pickDestinationButton", false}});
-  EXPECT_EQ(window.findChild<QPushButton*>("saveButton"), nullptr);
+  auto* save = window.findChild<QAction*>("savePipelineAction");
+  auto* create = window.findChild<QAction*>("newPipelineAction");
+  ASSERT_TRUE(save && create);
+  EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(create->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+  EXPECT_FALSE(save->isEnabled());
   model->select(p.id);
-  check("draft open", {{"saveButton", true}, {"previewButton", true}, {"runButton", true}, {"cancelButton", false},
-                       {"removeButton", true}, {"pickFileButton", true}});
+  EXPECT_TRUE(save->isEnabled());
   model->validate();
-  check("previewing", {{"saveButton", false}, {"previewButton", false}, {"runButton", false},
-                       {"cancelButton", true}, {"pickFileButton", false}});
+  EXPECT_FALSE(save->isEnabled());
   model->cancel();
   ASSERT_TRUE(waitFor([&] { return !model->working(); }));
-  model->start(p.id);
-  check("running", {{"saveButton", false}, {"previewButton", false}, {"runButton", false}, {"cancelButton", true},
-                    {"removeButton", false}});
-  server.open();
-  ASSERT_TRUE(waitFor([&] { return model->running().empty(); }));
+  EXPECT_TRUE(save->isEnabled());
+  create->trigger();
+  EXPECT_EQ(model->library().pipelines.size(), 2u);
+  EXPECT_EQ(model->draft()->name, "Untitled pipeline");
 }
 
 TEST_F(MainWindowTest, ClickingAPipelineOpensItAfterSavingTheOpenDraft) {
@@ -90,28 +80,27 @@ TEST_F(MainWindowTest, ClickingAPipelineOpensItAfterSavingTheOpenDraft) {
   auto model = makeModel();
   model->select(b.id);
   editDraft(*model, [&](SorvoPipeline& edited) { edited.name = "second, renamed"; });
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.show();
-  auto* list = window.findChild<QListWidget*>("pipelineList");
-  ASSERT_EQ(list->count(), 2);
-  EXPECT_EQ(list->item(0)->text(), "a & b — Manual");
-  const QRect first = list->visualItemRect(list->item(0));
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+  auto* list = window.findChild<SorvoPipelineList*>("pipelineList");
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  EXPECT_EQ(list->model()->index(0, 0).data().toString(), "a & b");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
   ASSERT_TRUE(waitFor([&] { return model->draft() && model->draft()->id == a.id; }));
   EXPECT_EQ(find(model->library(), b.id)->name, "second, renamed");
-  EXPECT_EQ(list->item(1)->text(), "second, renamed — Manual");
+  EXPECT_EQ(list->model()->index(1, 0).data().toString(), "second, renamed");
 }
 
-TEST_F(MainWindowTest, ReadOnlyMarkFailureBannerAndDismiss) {
+TEST_F(MainWindowTest, ReadOnlyShowsTheFailureBannerUntilDismissed) {
   std::filesystem::create_directories(root());
   SorvoFiles::writeAtomically(SorvoStore(root()).libraryPath(), "<b>not json</b>", 0600);
   auto model = makeModel();
-  SorvoMinimalMainWindow window(*model);
+  SorvoMainWindow window(*model);
   window.show();
-  EXPECT_TRUE(window.findChild<QLabel*>("readOnlyMark")->isVisible());
-  EXPECT_FALSE(button(window, "exampleButton")->isEnabled());
+  EXPECT_FALSE(button(window, "tryExampleButton")->isEnabled());
   EXPECT_TRUE(window.findChild<QWidget*>("failureBanner")->isVisible());
   EXPECT_EQ(window.findChild<QLabel*>("failureText")->textFormat(), Qt::PlainText);
+  EXPECT_EQ(window.findChild<QLabel*>("failureText")->text(), model->failure());
   click(window, "dismissFailureButton");
   EXPECT_TRUE(model->failure().isEmpty());
   EXPECT_FALSE(window.findChild<QWidget*>("failureBanner")->isVisible());
@@ -121,7 +110,7 @@ TEST_F(MainWindowTest, ClosingHidesWithATrayAndMinimisesWithout) {
   auto model = makeModel();
   for (const bool tray : {true, false}) {
     SCOPED_TRACE(tray ? "tray" : "no tray");
-    SorvoMinimalMainWindow window(*model);
+    SorvoMainWindow window(*model);
     window.setTrayAvailable(tray);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
