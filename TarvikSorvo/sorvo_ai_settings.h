@@ -23,6 +23,7 @@ inline constexpr std::string_view kSorvoClaudePathKey = "sorvoClaudePath";
 inline constexpr std::string_view kSorvoAIProviderKey = "sorvoAIProvider";
 
 inline constexpr std::string_view kSorvoLMModelDefault = "google/gemma-4-e4b";
+inline constexpr std::string_view kSorvoAIProviderDefault = "lmStudio";
 
 struct SorvoAIField {
   std::string_view key;
@@ -37,6 +38,8 @@ inline constexpr std::array<SorvoAIField, 6> kSorvoAIFields{{
     {kSorvoCodexPathKey, ""},
     {kSorvoClaudePathKey, ""},
 }};
+
+inline constexpr SorvoAIField kSorvoAIProviderField{kSorvoAIProviderKey, kSorvoAIProviderDefault};
 
 // The stored text of `field`, or its default when nothing is stored or the
 // stored value is not a JSON string (which is left as it is).

@@ -86,6 +86,10 @@ class SorvoModel : public QObject {
   QString search() const { return search_; }
   void setSearch(const QString& text);
   const SorvoStore& store() const { return store_; }
+  // What the model was built with; views that reach the keyring or the
+  // engine themselves (the source form) use the same token store and
+  // engine work, so tests stand in for both in one place.
+  const SorvoModelEnvironment& environment() const { return environment_; }
 
   bool hasUnsavedDraft() const;
   // Busy while a preview, an AI request or a run is under way, or the open

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -114,9 +115,29 @@ class HeaderRow : public QHeaderView {
     setFixedHeight(SorvoPreviewText::kHeaderHeight);
     setHighlightSections(false);
     setSectionsClickable(false);
+    viewport()->setAutoFillBackground(false);
   }
 
  protected:
+  // Only the sections: the style's empty header area beside the last
+  // column would cover the grid's rounded background.
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(viewport());
+    {
+      // The header row's share of the grid's rounded background.
+      painter.save();
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(view_->palette().color(QPalette::Base));
+      painter.drawPath(roundedShape(view_, viewport()));
+      painter.restore();
+    }
+    for (int section = 0; section < count(); ++section) {
+      const QRect rect(sectionViewportPosition(section), 0, sectionSize(section), height());
+      if (rect.intersects(event->rect())) paintSection(&painter, rect, section);
+    }
+  }
+
   void paintSection(QPainter* painter, const QRect& rect, int section) const override {
     painter->save();
     painter->setClipPath(roundedShape(view_, viewport()), Qt::IntersectClip);

@@ -9,15 +9,7 @@
 #include "Data/preview_grid.h"
 #include "Data/preview_table_model.h"
 #include "Data/preview_text.h"
-#if __has_include("Guide/sorvo_info_button.h")
 #include "Guide/sorvo_info_button.h"
-#else
-// WIP: until the info button lands.
-class SorvoInfoButton : public QWidget {
- public:
-  SorvoInfoButton(const QString&, const QString&, QWidget* parent = nullptr) : QWidget(parent) {}
-};
-#endif
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/disclosure_group.h"
 #include "tarvik_ui/plain_text.h"
@@ -34,6 +26,14 @@ QLabel* styledLabel(const QString& text, Style style, Tone tone, QFont::Weight w
   QLabel* label = TarvikPlainText::label(text);
   TarvikTextStyle::apply(label, style, weight);
   TarvikTextStyle::setTone(label, tone);
+  return label;
+}
+
+// A label in the tone its container already carries: hundreds of
+// statistics rows would otherwise each keep a palette of their own.
+QLabel* inheritedLabel(const QString& text, Style style, QFont::Weight weight = QFont::Normal) {
+  QLabel* label = TarvikPlainText::label(text);
+  TarvikTextStyle::apply(label, style, weight);
   return label;
 }
 
@@ -95,6 +95,8 @@ SorvoPreviewView::SorvoPreviewView(std::shared_ptr<const SorvoPreview> preview, 
   statistics_ = new TarvikDisclosureGroup(QString());
   statistics_->setObjectName(QStringLiteral("previewStatistics"));
   statistics_->header()->setFont(TarvikTextStyle::font(Style::callout));
+  // The title sits at the leading edge, not centred across the pane.
+  statistics_->header()->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   connect(statistics_, &TarvikDisclosureGroup::expandedChanged, this, [this](bool expanded) {
     if (expanded && statisticsFor_ != preview_) {
       statisticsFor_ = preview_;
@@ -178,6 +180,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
   const QLocale locale;
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("previewStatisticsRows"));
+  TarvikTextStyle::setTone(content, Tone::primary);
   auto* rows = new QVBoxLayout(content);
   rows->setContentsMargins(0, 12, 0, 0);
   rows->setSpacing(10);
@@ -200,7 +203,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
 
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
-    QLabel* name = styledLabel(QString::fromStdString(column.name), Style::caption, Tone::primary, QFont::Medium);
+    QLabel* name = inheritedLabel(QString::fromStdString(column.name), Style::caption, QFont::Medium);
     name->setObjectName(QStringLiteral("statisticsName"));
     QStringList types;
     for (const auto& type : column.types) types << QString::fromStdString(type);
@@ -211,7 +214,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
     names->addWidget(kinds);
     line->addLayout(names);
 
-    QLabel* counts = styledLabel(SorvoPreviewText::countsLine(column), Style::caption, Tone::primary);
+    QLabel* counts = inheritedLabel(SorvoPreviewText::countsLine(column), Style::caption);
     counts->setObjectName(QStringLiteral("statisticsCounts"));
     counts->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     line->addWidget(counts, 1, Qt::AlignTop);
@@ -219,7 +222,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
     if (column.mean) {
       auto* numbers = new QVBoxLayout;
       numbers->setSpacing(4);
-      QLabel* mean = styledLabel(SorvoPreviewText::meanLine(column, locale), Style::caption, Tone::primary);
+      QLabel* mean = inheritedLabel(SorvoPreviewText::meanLine(column, locale), Style::caption);
       mean->setObjectName(QStringLiteral("statisticsMean"));
       QLabel* range = styledLabel(SorvoPreviewText::rangeLine(column, locale), Style::caption, Tone::secondary);
       range->setObjectName(QStringLiteral("statisticsRange"));

@@ -19,6 +19,8 @@
 #include <algorithm>
 
 #include "Editor/editor_panes.h"
+#include "Editor/sorvo_flow_canvas.h"
+#include "Guide/sorvo_guide.h"
 #include "Editor/workspace_bar_layout.h"
 #include "SorvoInspector/sorvo_inspector.h"
 #include "sorvo/executor.h"
@@ -75,7 +77,7 @@ struct SorvoEditor::Parts {
   SorvoWorkspaceBarLayout* barLayout = nullptr;
 
   QStackedWidget* workspace = nullptr;
-  QWidget* flow = nullptr;
+  SorvoFlowCanvas* flow = nullptr;
   QStackedWidget* data = nullptr;
   QWidget* dataEmpty = nullptr;
   QLabel* dataEmptyTitle = nullptr;
@@ -87,7 +89,9 @@ struct SorvoEditor::Parts {
   QLabel* stateSymbol = nullptr;
   QLabel* state = nullptr;
   QLabel* saved = nullptr;
-  QLabel* rows = nullptr;
+  QWidget* rows = nullptr;
+  QLabel* rowsIn = nullptr;
+  QLabel* rowsOut = nullptr;
   QLabel* steps = nullptr;
 
   QHBoxLayout* mainRow = nullptr;
@@ -144,10 +148,15 @@ void SorvoEditor::build() {
 
   parts_->workspace = new QStackedWidget;
   parts_->workspace->setObjectName(QStringLiteral("workspace"));
-  // The flow canvas; a plain canvas-coloured area until the canvas view is
-  // hosted here.
-  parts_->flow = new QWidget;
-  parts_->flow->setObjectName(QStringLiteral("flowWorkspace"));
+  // The canvas changes nothing itself: it selects, inserts, moves and
+  // removes through the editor, whose refusals apply.
+  SorvoFlowCanvasActions canvas;
+  canvas.select = [this](const std::optional<SorvoStage>& stage) { setSelection(stage); };
+  canvas.insert = [this](SorvoOperation operation, int index) { insert(operation, index); };
+  canvas.move = [this](const SorvoUUID& id, int offset) { moveRule(id, offset); };
+  canvas.remove = [this](const SorvoStage& stage) { removeStage(stage); };
+  parts_->flow = new SorvoFlowCanvas(std::move(canvas));
+  parts_->flow->setObjectName(QStringLiteral("flowCanvas"));
   parts_->workspace->addWidget(parts_->flow);
 
   parts_->data = new QStackedWidget;
@@ -208,10 +217,9 @@ QWidget* SorvoEditor::buildTitleBar() {
   parts_->name->setPlaceholderText(QStringLiteral("Pipeline name"));
   parts_->name->setAccessibleName(QStringLiteral("Pipeline name"));
   // A plain field: the title sits on the bar itself, with no box behind it.
+  // A style sheet, since the appearance switch replaces widget palettes.
   parts_->name->setFrame(false);
-  QPalette plain = parts_->name->palette();
-  plain.setColor(QPalette::Base, Qt::transparent);
-  parts_->name->setPalette(plain);
+  parts_->name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
   parts_->name->setMinimumWidth(100);
   parts_->name->setFont(TarvikTextStyle::font(TarvikTextStyle::Style::title3, QFont::DemiBold));
   // Trimming and the length limit are the save's; the field edits as typed.
@@ -328,7 +336,7 @@ QWidget* SorvoEditor::buildWorkspaceBar() {
   TarvikButtons::setSymbol(parts_->help, QStringLiteral("questionmark.circle"));
   TarvikAccessibility::setHelp(parts_->help, QStringLiteral("Pipeline help"));
   TarvikAccessibility::setLabel(parts_->help, QStringLiteral("Pipeline help"));
-  parts_->helpPopover = new TarvikPopover(parts_->help, 340);
+  parts_->helpPopover = new TarvikPopover(parts_->help, 360);
   parts_->helpPopover->setObjectName(QStringLiteral("helpPopover"));
   connect(parts_->helpPopover, &TarvikPopover::closed, this, [this] { setHelpShown(false); });
   connect(parts_->help, &QPushButton::clicked, this, [this] { setHelpShown(!help_); });
@@ -343,7 +351,6 @@ QWidget* SorvoEditor::buildStatusBar() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(20, 10, 20, 10);
   row->setSpacing(8);
-  const QFont caption = TarvikTextStyle::font(TarvikTextStyle::Style::caption);
   auto label = [&](const QString& name, TarvikTextStyle::Tone tone) {
     auto* l = new QLabel;
     l->setObjectName(name);
@@ -361,15 +368,28 @@ QWidget* SorvoEditor::buildStatusBar() {
   row->addWidget(parts_->saved);
   row->addStretch(1);
   row->addSpacing(8);
-  parts_->rows = label(QStringLiteral("rowCounts"), TarvikTextStyle::Tone::secondary);
-  // Digits of one width, so the counts do not shift as they change.
-  QFont digits = parts_->rows->font();
+  // "1,234 → 56 rows", the counts in digits of one width so they do not
+  // shift as they change; the words stay in the caption font.
+  parts_->rows = new QWidget;
+  parts_->rows->setObjectName(QStringLiteral("rowCounts"));
+  auto* counts = new QHBoxLayout(parts_->rows);
+  counts->setContentsMargins(0, 0, 0, 0);
+  counts->setSpacing(0);
+  parts_->rowsIn = label(QStringLiteral("rowCountIn"), TarvikTextStyle::Tone::secondary);
+  parts_->rowsOut = label(QStringLiteral("rowCountOut"), TarvikTextStyle::Tone::secondary);
+  QFont digits = parts_->rowsIn->font();
   digits.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
-  parts_->rows->setFont(digits);
+  QLabel* arrow = label(QStringLiteral("rowCountArrow"), TarvikTextStyle::Tone::secondary);
+  arrow->setText(QStringLiteral(" → "));
+  QLabel* word = label(QStringLiteral("rowCountWord"), TarvikTextStyle::Tone::secondary);
+  word->setText(QStringLiteral(" rows"));
+  for (QLabel* part : {parts_->rowsIn, arrow, parts_->rowsOut, word}) {
+    if (part == parts_->rowsIn || part == parts_->rowsOut) part->setFont(digits);
+    counts->addWidget(part);
+  }
   row->addWidget(parts_->rows);
   parts_->steps = label(QStringLiteral("stepCount"), TarvikTextStyle::Tone::tertiary);
   row->addWidget(parts_->steps);
-  Q_UNUSED(caption);
   return bar;
 }
 
@@ -381,6 +401,7 @@ void SorvoEditor::setSelection(std::optional<SorvoStage> stage) {
   if (selection_ == stage) return;
   selection_ = stage;
   rebuildInspector();
+  parts_->flow->setSelection(selection_);
   emit selectionChanged();
 }
 
@@ -395,12 +416,8 @@ void SorvoEditor::setHelpShown(bool shown) {
   if (help_ == shown) return;
   help_ = shown;
   if (help_) {
-    if (!parts_->helpPopover->content()) {
-      // The guide is built on first use.
-      auto* guide = TarvikPlainText::label(QStringLiteral("Choose an origin, add steps, preview, then run."));
-      guide->setWordWrap(true);
-      parts_->helpPopover->setContent(guide);
-    }
+    // The guide is built on first use.
+    if (!parts_->helpPopover->content()) parts_->helpPopover->setContent(new SorvoGuide);
     if (!parts_->helpPopover->isOpen()) parts_->helpPopover->open();
   } else if (parts_->helpPopover->isOpen()) {
     parts_->helpPopover->close();
@@ -465,7 +482,9 @@ void SorvoEditor::runPressed() {
   // failed save starts nothing.
   if (!model_.saveDraft()) return;
   const auto& draft = model_.draft();
-  if (!draft) return;
+  // A click that reaches an editor whose draft was closed or replaced
+  // meanwhile starts nothing: it never runs another pipeline.
+  if (!draft || draft->id != pipe_.id()) return;
   model_.start(draft->id);
 }
 
@@ -540,6 +559,9 @@ void SorvoEditor::render() {
   parts_->dataOverview->setEnabled(!isBusy && !readOnly);
 
   // Workspace.
+  parts_->flow->setPipeline(pipe);
+  parts_->flow->setSelection(selection_);
+  parts_->flow->setBusy(isBusy || readOnly);
   switch (tab_) {
     case SorvoWorkspaceTab::flow: parts_->workspace->setCurrentWidget(parts_->flow); break;
     case SorvoWorkspaceTab::data: parts_->workspace->setCurrentWidget(parts_->data); break;
@@ -577,8 +599,8 @@ void SorvoEditor::render() {
   const bool showRows = preview && validated;
   parts_->rows->setVisible(showRows);
   if (showRows) {
-    parts_->rows->setText(grouped(preview->input.rows.size()) + QStringLiteral(" → ") +
-                          grouped(preview->output.rows.size()) + QStringLiteral(" rows"));
+    parts_->rowsIn->setText(grouped(preview->input.rows.size()));
+    parts_->rowsOut->setText(grouped(preview->output.rows.size()));
   }
   parts_->steps->setVisible(tab_ == SorvoWorkspaceTab::flow);
   parts_->steps->setText(QString::number(pipe.rules.size()) + QStringLiteral(" steps"));

@@ -33,7 +33,9 @@ QFont roleFont() { return TarvikTextStyle::font(TarvikTextStyle::Style::callout)
 SorvoFlowCard::SorvoFlowCard(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
   setFixedSize(160, 126);
-  setFocusPolicy(Qt::StrongFocus);
+  // Keyboard focus only: a click that deselects a card must not leave a
+  // focus ring on it that reads as still selected.
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   TarvikAccessibility::setHint(this, QStringLiteral("Open step settings"));
 }
@@ -115,7 +117,13 @@ void SorvoFlowCard::paintEvent(QPaintEvent*) {
   outline.addRoundedRect(shape, 14 - line / 2, 14 - line / 2);
   p.fillPath(outline, TarvikTextStyle::controlBackground());
   if (hovered_ && isEnabled() && !selected) p.fillPath(outline, tinted(0.03));
-  p.setPen(QPen(selected ? accent : tinted(hasFocus() ? 0.35 : 0.15), line));
+  // Keyboard focus on an unselected card shows as a lighter ring in the
+  // control accent, thinner than the selection's border.
+  const bool focusRing = hasFocus() && !selected;
+  QColor ring = palette().color(QPalette::Highlight);
+  ring.setAlphaF(0.55f);
+  const QColor edge = selected ? accent : focusRing ? ring : tinted(0.15);
+  p.setPen(QPen(edge, focusRing ? 1.5 : line));
   p.drawPath(outline);
 
   // Disabled cards dim their content, as a disabled button does.

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -15,7 +16,8 @@ SorvoStepper::SorvoStepper(int minimum, int maximum, QWidget* parent)
     : QWidget(parent), minimum_(minimum), maximum_(std::max(minimum, maximum)), value_(minimum) {
   setFocusPolicy(Qt::StrongFocus);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  // Room for the focus ring.
+  row->setContentsMargins(3, 2, 3, 2);
   row->setSpacing(4);
   label_ = new QLabel(this);
   label_->setTextFormat(Qt::PlainText);
@@ -33,7 +35,7 @@ SorvoStepper::SorvoStepper(int minimum, int maximum, QWidget* parent)
     button->setAutoRepeat(true);
     // The stepper itself takes focus; the arrows are for the mouse.
     button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(18, 11);
+    button->setFixedSize(20, 12);
     connect(button, &QToolButton::clicked, this, [this, steps] { stepBy(steps); });
     arrows->addWidget(button);
     return button;
@@ -82,6 +84,28 @@ void SorvoStepper::keyPressEvent(QKeyEvent* event) {
 void SorvoStepper::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::EnabledChange) render();
+}
+
+void SorvoStepper::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!hasFocus()) return;
+  // Up and Down step whichever stepper has focus, so the keyboard user must
+  // see which one that is.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor ring = palette().color(QPalette::Highlight);
+  painter.setPen(QPen(ring, 1.5));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+}
+
+void SorvoStepper::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void SorvoStepper::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 void SorvoStepper::render() {

@@ -1,7 +1,6 @@
 #include "Guide/sorvo_guide.h"
 
 #include <QEvent>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -35,12 +34,12 @@ SorvoGuide::SorvoGuide(QWidget* parent) : QWidget(parent) {
   column->addWidget(row(QStringLiteral("play.fill"), QStringLiteral("Preview, then run"),
                         QStringLiteral("Check the data first. Each run publishes a new result folder.")));
 
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
+  // A hairline in a faint text colour: a frame's line is drawn at full
+  // strength, louder than the text it separates (and white in the dark).
+  auto* divider = new QWidget;
   divider->setObjectName(QStringLiteral("guideDivider"));
-  // A full-strength line is louder than the text it separates.
-  TarvikTextStyle::setTone(divider, TarvikTextStyle::Tone::tertiary);
+  divider->setFixedHeight(1);
+  divider->setAutoFillBackground(true);
   column->addWidget(divider);
 
   auto* footer = new QWidget;
@@ -94,6 +93,15 @@ void SorvoGuide::changeEvent(QEvent* event) {
 }
 
 void SorvoGuide::render() {
+  if (auto* divider = findChild<QWidget*>(QStringLiteral("guideDivider"))) {
+    QPalette p = divider->palette();
+    QColor line = palette().color(QPalette::Active, QPalette::WindowText);
+    line.setAlphaF(0.15f);
+    if (p.color(QPalette::Window) != line) {
+      p.setColor(QPalette::Window, line);
+      divider->setPalette(p);
+    }
+  }
   // Symbols are drawn for the current appearance: the rows' in the accent
   // at the title-3 size, the footer's clock in the secondary tone.
   const int rowSide = QFontMetrics(TarvikTextStyle::font(TarvikTextStyle::Style::title3)).height();

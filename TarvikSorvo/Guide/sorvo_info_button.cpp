@@ -37,6 +37,9 @@ SorvoInfoButton::SorvoInfoButton(const QString& title, const QString& text, QWid
   for (QLabel* label : {title_, text_}) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A label given more height than its lines keeps them at its top, so
+    // the title and the text stay 10 apart.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(label);
   }
   // Whatever height the pop-over rounds up to goes below the text, never

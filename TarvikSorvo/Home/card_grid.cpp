@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -47,7 +48,14 @@ const Fonts& fonts() {
   return f;
 }
 
-int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
+int lineHeight(const QFont& font) {
+  // The few fonts of a card, measured once each.
+  static QHash<QString, int> heights;
+  const QString key = font.key();
+  auto it = heights.constFind(key);
+  if (it == heights.constEnd()) it = heights.insert(key, QFontMetrics(font).height());
+  return *it;
+}
 
 int topRowHeight() {
   return std::max(lineHeight(fonts().symbol), lineHeight(fonts().badge) + 10);
@@ -110,6 +118,7 @@ void SorvoCardGrid::setEntries(std::vector<Entry> entries) {
   std::optional<SorvoUUID> kept;
   if (highlight_ >= 0 && static_cast<std::size_t>(highlight_) < entries_.size()) kept = entries_[highlight_].id;
   entries_ = std::move(entries);
+  nameWidths_.clear();
   highlight_ = -1;
   pressed_ = -1;
   if (kept) {
@@ -122,10 +131,37 @@ void SorvoCardGrid::setEntries(std::vector<Entry> entries) {
   update();
 }
 
+int SorvoCardGrid::nameWidth(const Entry& entry) const {
+  // Layouts ask for many widths while they settle; a name is measured once.
+  const auto index = static_cast<std::size_t>(&entry - entries_.data());
+  if (nameWidths_.size() != entries_.size()) nameWidths_.assign(entries_.size(), -1);
+  int& width = nameWidths_[index];
+  if (width < 0) {
+    // Searching refills the entries with the same names; those keep their
+    // measure too. The cache is dropped when the font changes.
+    const QString name = cutName(entry.card.name);
+    const QString key = fonts().name.key();
+    if (measuredFont_ != key) {
+      measured_.clear();
+      measuredFont_ = key;
+    }
+    auto it = measured_.constFind(name);
+    if (it == measured_.constEnd()) {
+      if (measured_.size() > 4096) measured_.clear();
+      it = measured_.insert(name, QFontMetrics(fonts().name).horizontalAdvance(name));
+    }
+    width = *it;
+  }
+  return width;
+}
+
 int SorvoCardGrid::cardHeight(const Entry& entry, int cardWidth) const {
   const Fonts& f = fonts();
   const int inner = cardWidth - 2 * kPadding;
-  const int nameHeight = static_cast<int>(nameLines(entry.card.name, inner).size()) * lineHeight(f.name);
+  // A name that fits on one line takes one; any other wraps to two (the
+  // most a card shows), so its width alone decides without a text layout.
+  const int lines = nameWidth(entry) <= inner ? 1 : 2;
+  const int nameHeight = lines * lineHeight(f.name);
   const int last = entry.card.updated ? lineHeight(f.caption) + kSpacing + lineHeight(f.calloutMedium)
                                       : lineHeight(f.callout);
   const int height = 2 * kPadding + topRowHeight() + kSpacing + nameHeight + kSpacing + lineHeight(f.callout) +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -82,12 +83,17 @@ class SorvoCardGrid : public QWidget {
   };
   const Layout& layoutFor(int width) const;
   int cardHeight(const Entry& entry, int cardWidth) const;
+  // The name's width on one line, measured on first use.
+  int nameWidth(const Entry& entry) const;
   void paintCard(QPainter& painter, const Entry& entry, const QRect& rect, bool highlighted, const QDateTime& now) const;
   void open(int index);
 
   std::vector<Entry> entries_;
   std::function<QDateTime()> clock_;
   mutable Layout layout_;
+  mutable std::vector<int> nameWidths_;
+  mutable QHash<QString, int> measured_;
+  mutable QString measuredFont_;
   int highlight_ = -1;
   int pressed_ = -1;
   QTimer* refresh_;

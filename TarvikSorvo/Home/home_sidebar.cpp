@@ -114,10 +114,17 @@ SorvoHomeSidebar::SorvoHomeSidebar(SorvoModel& model, QWidget* parent) : QWidget
                       &SorvoModel::searchChanged}) {
     connect(&model_, signal, this, &SorvoHomeSidebar::render);
   }
-  for (auto signal : {&SorvoModel::libraryChanged, &SorvoModel::draftChanged, &SorvoModel::runningChanged,
-                      &SorvoModel::searchChanged}) {
+  for (auto signal : {&SorvoModel::libraryChanged, &SorvoModel::runningChanged, &SorvoModel::searchChanged}) {
     connect(&model_, signal, this, &SorvoHomeSidebar::renderRows);
   }
+  // Rows show the saved pipelines; an edit of the open draft changes only
+  // which row is selected when another draft opens, so typing in the
+  // editor does not rebuild the list.
+  connect(&model_, &SorvoModel::draftChanged, this, [this] {
+    std::optional<SorvoUUID> open;
+    if (model_.draft()) open = model_.draft()->id;
+    if (open != shownDraft_) renderRows();
+  });
   render();
   renderRows();
 }
@@ -136,6 +143,7 @@ void SorvoHomeSidebar::renderRows() {
   }
   std::optional<SorvoUUID> selected;
   if (model_.draft()) selected = model_.draft()->id;
+  shownDraft_ = selected;
   // A rebuild keeps the highlight on the same pipeline where it is still listed.
   const auto highlighted = list_->highlighted();
   list_->listModel()->setRows(std::move(rows), selected);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "sorvo/uuid.h"
 
@@ -42,4 +43,5 @@ class SorvoHomeSidebar : public QWidget {
   QPushButton* create_;
   SorvoPipelineList* list_;
   QPushButton* settings_;
+  std::optional<SorvoUUID> shownDraft_;
 };

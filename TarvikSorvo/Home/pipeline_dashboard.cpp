@@ -127,9 +127,26 @@ SorvoDashboard::SorvoDashboard(SorvoModel& model, QWidget* parent) : QWidget(par
   column->addWidget(start_);
   column->addStretch(1);
 
-  for (auto signal : {&SorvoModel::libraryChanged, &SorvoModel::searchChanged, &SorvoModel::runningChanged,
-                      &SorvoModel::readOnlyChanged}) {
+  // Card texts follow the library and the runs; a search only picks among
+  // them, so a keystroke never recomputes a card (its validity check
+  // hashes the whole definition).
+  for (auto signal : {&SorvoModel::libraryChanged, &SorvoModel::runningChanged}) {
+    connect(&model_, signal, this, &SorvoDashboard::rebuildCards);
+  }
+  for (auto signal : {&SorvoModel::searchChanged, &SorvoModel::readOnlyChanged}) {
     connect(&model_, signal, this, &SorvoDashboard::render);
+  }
+  rebuildCards();
+}
+
+void SorvoDashboard::rebuildCards() {
+  const auto& running = model_.running();
+  const QLocale locale;
+  cards_.clear();
+  cards_.reserve(model_.library().pipelines.size());
+  for (const SorvoPipeline& pipeline : model_.library().pipelines) {
+    const bool runs = running.count(pipeline.id) > 0;
+    cards_.push_back({pipeline.id, runs, SorvoDashboardText::card(pipeline, runs, locale)});
   }
   render();
 }
@@ -140,13 +157,11 @@ void SorvoDashboard::render() {
   example_->setEnabled(!readOnly);
   for (SorvoSourceTile* tile : tiles_) tile->setEnabled(!readOnly);
 
-  const auto& running = model_.running();
-  const QLocale locale;
+  const auto& pipelines = model_.library().pipelines;
   std::vector<SorvoCardGrid::Entry> entries;
   const std::string search = model_.search().toStdString();
   for (const SorvoPipeline* pipeline : sorvoFiltered(model_.library(), search)) {
-    const bool runs = running.count(pipeline->id) > 0;
-    entries.push_back({pipeline->id, runs, SorvoDashboardText::card(*pipeline, runs, locale)});
+    entries.push_back(cards_[static_cast<std::size_t>(pipeline - pipelines.data())]);
   }
   const bool emptyLibrary = model_.library().pipelines.empty();
   const bool none = entries.empty();

@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
+#include <vector>
+
+#include "Home/card_grid.h"
 #include "sorvo/uuid.h"
 
 class QLabel;
 class QPushButton;
-class SorvoCardGrid;
 class SorvoModel;
 class SorvoSourceTile;
 
@@ -29,6 +31,7 @@ class SorvoDashboard : public QWidget {
   void removeRequested(SorvoUUID id);
 
  private:
+  void rebuildCards();
   void render();
 
   SorvoModel& model_;
@@ -38,4 +41,6 @@ class SorvoDashboard : public QWidget {
   QWidget* start_;
   QList<SorvoSourceTile*> tiles_;
   QPushButton* example_;
+  // One card per library pipeline, in library order.
+  std::vector<SorvoCardGrid::Entry> cards_;
 };

@@ -1,5 +1,6 @@
 #include "removal_alert.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -17,5 +18,11 @@ QMessageBox* sorvoRemovalAlert(QWidget* parent) {
   remove->setObjectName(QStringLiteral("confirmRemovalButton"));
   alert->setDefaultButton(cancel);
   alert->setEscapeButton(cancel);
+  // Wide enough that the window manager's title bar keeps the question
+  // whole; QMessageBox sizes itself from its layout, not from a minimum.
+  if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
+    grid->addItem(new QSpacerItem(360, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   return alert;
 }

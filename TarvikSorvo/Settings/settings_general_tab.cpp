@@ -16,6 +16,7 @@
 #include "tarvik_ui/tarvik_signals.h"
 #include "tarvik_ui/window_chrome.h"
 #include "tarvik_updates/app_updates.h"
+#include "tarvik_updates/update_views.h"
 
 SorvoSettingsGeneralTab::SorvoSettingsGeneralTab(AppearanceSetting& appearance, AppUpdates* updates,
                                                  bool updateBusy, std::filesystem::path libraryFolder,
@@ -56,15 +57,8 @@ SorvoSettingsGeneralTab::SorvoSettingsGeneralTab(AppearanceSetting& appearance, 
     auto* updateBox = new SorvoSettingsSection(QString(), this);
     updateBox->setObjectName(QStringLiteral("updatesSection"));
     auto* updateRow = new QHBoxLayout(updateBox);
-    QLabel* status = TarvikPlainText::label(updates->status(), updateBox);
-    status->setObjectName(QStringLiteral("updateStatus"));
-    status->setWordWrap(true);
-    QPointer<AppUpdates> guard(updates);
-    connect(updates, &AppUpdates::statusChanged, status, [status, guard] {
-      if (guard) TarvikPlainText::setLabelText(status, guard->status());
-    });
-    updateRow->addWidget(status, 1);
-    (void)updateBusy;
+    updateRow->addWidget(new CheckForAppUpdates(*updates, updateBusy, updateBox));
+    updateRow->addStretch(1);
     column->addWidget(updateBox);
   }
 

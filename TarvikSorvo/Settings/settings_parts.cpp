@@ -6,7 +6,10 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include "SorvoInspector/info_button_slot.h"
 #include "tarvik_ui/plain_text.h"
+#include "tarvik_ui/symbols.h"
+#include "tarvik_ui/text_style.h"
 #include "tarvik_ui/window_chrome.h"
 
 namespace SorvoSettingsParts {
@@ -20,7 +23,8 @@ QWidget* symbolLabel(const QString& symbol, const QString& objectName, QLabel** 
   layout->setSpacing(6);
   auto* icon = new QLabel(row);
   const int size = row->fontMetrics().height();
-  icon->setPixmap(QIcon::fromTheme(symbol).pixmap(size, size));
+  icon->setPixmap(TarvikSymbols::pixmap(symbol, size, TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary),
+                                        row->devicePixelRatioF()));
   layout->addWidget(icon);
   QLabel* label = TarvikPlainText::label(QString(), row);
   label->setObjectName(objectName);
@@ -39,12 +43,8 @@ void caption(QWidget* widget) {
 }
 
 QWidget* infoButton(const QString& title, const QString& text, const QString& objectName, QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  QWidget* button = sorvoInfoButton(title, text, parent);
   button->setObjectName(objectName);
-  button->setAutoRaise(true);
-  button->setIcon(button->style()->standardIcon(QStyle::SP_MessageBoxInformation));
-  button->setToolTip(TarvikPlainText::toolTip(title + QStringLiteral("\n") + text));
-  button->setAccessibleName(title);
   tarvikControlFocus(button);
   return button;
 }

@@ -14,6 +14,8 @@
 #include "tarvik_ui/appearance.h"
 #include "tarvik_ui/control_accent_tint.h"
 #include "tarvik_ui/plain_text.h"
+#include "tarvik_ui/symbols.h"
+#include "tarvik_ui/text_style.h"
 #include "tarvik_ui/window_chrome.h"
 
 namespace {
@@ -50,9 +52,9 @@ SorvoSettings::SorvoSettings(SorvoSettingsTab tab, AppUpdates* updates, bool upd
   tabs_->setDocumentMode(true);  // no pane frame over the canvas
   aiTab_ = new SorvoSettingsAITab(defaults_);
   generalTab_ = new SorvoSettingsGeneralTab(*appearance_, updates, updateBusy_, libraryFolder_);
-  tabs_->addTab(tabPage(aiTab_), QIcon::fromTheme(QStringLiteral("sparkles")),
+  tabs_->addTab(tabPage(aiTab_), TarvikSymbols::icon(QStringLiteral("sparkles"), TarvikTextStyle::foreground(TarvikTextStyle::Tone::primary)),
                 TarvikPlainText::mnemonicFree(QStringLiteral("AI")));
-  tabs_->addTab(tabPage(generalTab_), QIcon::fromTheme(QStringLiteral("gearshape")),
+  tabs_->addTab(tabPage(generalTab_), TarvikSymbols::icon(QStringLiteral("gearshape"), TarvikTextStyle::foreground(TarvikTextStyle::Tone::primary)),
                 TarvikPlainText::mnemonicFree(QStringLiteral("General")));
   layout->addWidget(tabs_);
   setTab(tab);

@@ -1,20 +1,18 @@
 #include "SorvoInspector/info_button_slot.h"
 
-#include <QToolButton>
+#include <QLabel>
 
-#include "tarvik_ui/accessibility.h"
-#include "tarvik_ui/symbols.h"
-#include "tarvik_ui/text_style.h"
+#include "Guide/sorvo_info_button.h"
+#include "tarvik_ui/plain_text.h"
 
 QWidget* sorvoInfoButton(const QString& title, const QString& text, QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new SorvoInfoButton(title, text, parent);
   button->setObjectName(QStringLiteral("infoButton"));
-  button->setAutoRaise(true);
-  button->setIcon(TarvikSymbols::icon(QStringLiteral("info.circle"),
-                                      TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary)));
-  TarvikAccessibility::setLabel(button, title);
-  sorvoSetInfoText(button, text);
   return button;
 }
 
-void sorvoSetInfoText(QWidget* button, const QString& text) { TarvikAccessibility::setHelp(button, text); }
+void sorvoSetInfoText(QWidget* button, const QString& text) {
+  auto* info = qobject_cast<SorvoInfoButton*>(button);
+  if (!info || info->textLabel()->text() == text) return;
+  TarvikPlainText::setLabelText(info->textLabel(), text);
+}

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// The info button of the inspector's header and the rule fields, with
-// `title` and `text`, its popover closed. The text can change afterwards
-// (a rule's summary follows the rule).
+// The info button (SorvoInfoButton) of the inspector's header and the rule
+// fields, with `title` and `text`, its pop-over closed. The text can change
+// afterwards: a rule's summary follows the rule.
 QWidget* sorvoInfoButton(const QString& title, const QString& text, QWidget* parent);
 void sorvoSetInfoText(QWidget* button, const QString& text);

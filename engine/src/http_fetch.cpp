@@ -1,4 +1,4 @@
-#include <curl/curl.h>
+#include "curl_library.h"
 
 #include <algorithm>
 #include <mutex>
@@ -57,10 +57,8 @@ std::optional<Endpoint> splitEndpoint(std::string_view url) {
 
 bool isLoopbackHost(std::string_view host) { return host == "localhost" || host == "127.0.0.1" || host == "::1"; }
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// Opens libcurl and runs its global initialisation, once.
+void globalInit() { SorvoCurl::library(); }
 
 enum class Stop { none, cancelled, unsuccessful, tooLarge };
 
@@ -77,13 +75,13 @@ struct Transfer {
 bool checkHead(Transfer& t) {
   t.headChecked = true;
   long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  SorvoCurl::easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) {
     t.reason = Stop::unsuccessful;
     return false;
   }
   curl_off_t announced = -1;
-  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  SorvoCurl::easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (announced > static_cast<curl_off_t>(SorvoTable::byteLimit)) {
     t.reason = Stop::tooLarge;
     return false;
@@ -98,7 +96,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   const std::string_view line(data, total);
   if (line != "\r\n" && line != "\n") return total;
   long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  SorvoCurl::easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   if (status >= 100 && status < 200) return total;  // an interim response; the real head follows
   return checkHead(t) ? total : 0;
 }
@@ -135,24 +133,24 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // Owns the transfer's handles and releases them on every exit.
 struct Handles {
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  CURL* easy = SorvoCurl::easy_init();
+  CURLM* multi = SorvoCurl::multi_init();
   curl_slist* headers = nullptr;
   bool added = false;
   Handles() = default;
   Handles(const Handles&) = delete;
   Handles& operator=(const Handles&) = delete;
   ~Handles() {
-    if (added) curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
-    curl_multi_cleanup(multi);
-    curl_slist_free_all(headers);
+    if (added) SorvoCurl::multi_remove_handle(multi, easy);
+    SorvoCurl::easy_cleanup(easy);
+    SorvoCurl::multi_cleanup(multi);
+    SorvoCurl::slist_free_all(headers);
   }
 };
 
 void addHeader(Handles& h, const std::string& line) {
-  curl_slist* next = curl_slist_append(h.headers, line.c_str());
-  if (next == nullptr) throw SorvoSystemError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  curl_slist* next = SorvoCurl::slist_append(h.headers, line.c_str());
+  if (next == nullptr) throw SorvoSystemError(SorvoCurl::easy_strerror(CURLE_OUT_OF_MEMORY));
   h.headers = next;
 }
 
@@ -165,19 +163,19 @@ bool isAllowedEndpoint(std::string_view url) {
   if (endpoint->scheme != "https" && !(endpoint->scheme == "http" && isLoopbackHost(endpoint->host))) return false;
 
   globalInit();
-  CURLU* parsed = curl_url();
+  CURLU* parsed = SorvoCurl::url();
   if (parsed == nullptr) return false;
   const std::string text(url);
-  bool ok = curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
+  bool ok = SorvoCurl::url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK;
   for (const CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
     char* value = nullptr;
-    if (ok && curl_url_get(parsed, part, &value, 0) == CURLUE_OK) ok = false;
-    curl_free(value);
+    if (ok && SorvoCurl::url_get(parsed, part, &value, 0) == CURLUE_OK) ok = false;
+    SorvoCurl::free(value);
   }
   char* host = nullptr;
-  if (ok && curl_url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK) ok = false;
-  curl_free(host);
-  curl_url_cleanup(parsed);
+  if (ok && SorvoCurl::url_get(parsed, CURLUPART_HOST, &host, 0) != CURLUE_OK) ok = false;
+  SorvoCurl::free(host);
+  SorvoCurl::url_cleanup(parsed);
   return ok;
 }
 
@@ -191,7 +189,7 @@ std::string readHTTP(const std::string& url, const std::optional<std::string>& b
 
   globalInit();
   Handles h;
-  if (h.easy == nullptr || h.multi == nullptr) throw SorvoSystemError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  if (h.easy == nullptr || h.multi == nullptr) throw SorvoSystemError(SorvoCurl::easy_strerror(CURLE_OUT_OF_MEMORY));
   Transfer t;
   t.easy = h.easy;
   t.stop = stop;
@@ -201,55 +199,55 @@ std::string readHTTP(const std::string& url, const std::optional<std::string>& b
   if (sendToken) addHeader(h, "Authorization: Bearer " + *bearer);
 
   CURL* e = h.easy;
-  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, h.headers);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(e, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errors);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kRequestTimeoutSeconds);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kRequestTimeoutSeconds);
-  curl_easy_setopt(e, CURLOPT_TIMEOUT, kResourceTimeoutSeconds);
+  SorvoCurl::easy_setopt(e, CURLOPT_URL, url.c_str());
+  SorvoCurl::easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  SorvoCurl::easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  SorvoCurl::easy_setopt(e, CURLOPT_HTTPHEADER, h.headers);
+  SorvoCurl::easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+  SorvoCurl::easy_setopt(e, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+  SorvoCurl::easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  SorvoCurl::easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  SorvoCurl::easy_setopt(e, CURLOPT_ERRORBUFFER, errors);
+  SorvoCurl::easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kRequestTimeoutSeconds);
+  SorvoCurl::easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  SorvoCurl::easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kRequestTimeoutSeconds);
+  SorvoCurl::easy_setopt(e, CURLOPT_TIMEOUT, kResourceTimeoutSeconds);
   if (isLoopbackHost(splitEndpoint(url)->host)) {
     // Loopback traffic stays on this machine: never hand it to a proxy
     // named in the environment.
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    SorvoCurl::easy_setopt(e, CURLOPT_PROXY, "");
+    SorvoCurl::easy_setopt(e, CURLOPT_NOPROXY, "*");
   }
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+  SorvoCurl::easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+  SorvoCurl::easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  SorvoCurl::easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+  SorvoCurl::easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  SorvoCurl::easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+  SorvoCurl::easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+  SorvoCurl::easy_setopt(e, CURLOPT_XFERINFODATA, &t);
 
-  if (curl_multi_add_handle(h.multi, e) != CURLM_OK) throw SorvoSystemError(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+  if (SorvoCurl::multi_add_handle(h.multi, e) != CURLM_OK) throw SorvoSystemError(SorvoCurl::easy_strerror(CURLE_OUT_OF_MEMORY));
   h.added = true;
   {
     // A stop request wakes the wait at once instead of at the next poll.
-    std::stop_callback wake(stop, [multi = h.multi] { curl_multi_wakeup(multi); });
+    std::stop_callback wake(stop, [multi = h.multi] { SorvoCurl::multi_wakeup(multi); });
     int running = 1;
     while (true) {
-      CURLMcode code = curl_multi_perform(h.multi, &running);
-      if (code != CURLM_OK) throw SorvoSystemError(curl_multi_strerror(code));
+      CURLMcode code = SorvoCurl::multi_perform(h.multi, &running);
+      if (code != CURLM_OK) throw SorvoSystemError(SorvoCurl::multi_strerror(code));
       if (running == 0) break;
       if (stop.stop_requested()) {
         t.reason = Stop::cancelled;
         break;
       }
-      code = curl_multi_poll(h.multi, nullptr, 0, 1000, nullptr);
-      if (code != CURLM_OK) throw SorvoSystemError(curl_multi_strerror(code));
+      code = SorvoCurl::multi_poll(h.multi, nullptr, 0, 1000, nullptr);
+      if (code != CURLM_OK) throw SorvoSystemError(SorvoCurl::multi_strerror(code));
     }
   }
 
   CURLcode result = CURLE_OK;
   int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(h.multi, &queued)) {
+  while (CURLMsg* msg = SorvoCurl::multi_info_read(h.multi, &queued)) {
     if (msg->msg == CURLMSG_DONE) result = msg->data.result;
   }
   switch (t.reason) {
@@ -258,7 +256,7 @@ std::string readHTTP(const std::string& url, const std::optional<std::string>& b
     case Stop::tooLarge: throw SorvoError(kTooLarge);
     case Stop::none: break;
   }
-  if (result != CURLE_OK) throw SorvoSystemError(errors[0] != '\0' ? errors : curl_easy_strerror(result));
+  if (result != CURLE_OK) throw SorvoSystemError(errors[0] != '\0' ? errors : SorvoCurl::easy_strerror(result));
   if (!t.headChecked && !checkHead(t)) throw SorvoError(t.reason == Stop::tooLarge ? kTooLarge : kUnsuccessful);
   sorvo_check_cancel(stop);  // checkpoint: end of the body
   return std::move(t.body);

@@ -17,6 +17,7 @@
 #include "sorvo/text.h"
 #include "text_hash.h"
 #include "text_hash_memo.h"
+#include "work_pool.h"
 
 namespace {
 
@@ -195,6 +196,113 @@ SorvoJSON::Value strings(const std::vector<std::string>& items) {
   return SorvoJSON::Value::array(std::move(out));
 }
 
+// Counts the distinct rows: whole rows are compared in an index keyed by
+// the hash of the columns in `keys`. Rows go in blocks: every hash of a
+// block is worked out and its slot prefetched first, then the lookups run in
+// row order, so the cache misses of the large index overlap.
+std::int64_t distinctRowCount(const std::vector<SorvoRow>& rows, const std::vector<std::size_t>& keys) {
+  SorvoKeys::FirstIndex distinctRows;
+  distinctRows.reserve(rows.size());
+  std::vector<SorvoTextHashMemo> texts(keys.size());
+  std::int64_t distinct = 0;
+  constexpr std::size_t kBlock = 16;
+  std::uint64_t rowHashes[kBlock];
+  for (std::size_t start = 0; start < rows.size(); start += kBlock) {
+    const std::size_t end = std::min(rows.size(), start + kBlock);
+    for (std::size_t i = start; i < end; ++i) {
+      std::uint64_t rowHash = 0;
+      for (std::size_t k = 0; k < keys.size(); ++k) rowHash = SorvoKeys::combine(rowHash, hashOf(rows[i][keys[k]], texts[k]));
+      rowHashes[i - start] = SorvoKeys::finish(rowHash);
+      distinctRows.prefetch(rowHashes[i - start]);
+    }
+    for (std::size_t i = start; i < end; ++i) {
+      const SorvoRow& row = rows[i];
+      if (distinctRows.findOrInsert(rowHashes[i - start], static_cast<std::uint32_t>(i), [&](std::uint32_t stored) {
+            const SorvoRow& other = rows[stored];
+            return std::equal(other.begin(), other.end(), row.begin(), row.end(), SorvoCellBits::equal);
+          }).second)
+        ++distinct;
+    }
+  }
+  return distinct;
+}
+
+// One column's kinds, missing and distinct cells and numbers, in one pass in
+// row order. Rows go in blocks as above; a cell with the same bytes as one
+// the column has counted needs neither hash nor lookup.
+void scanColumn(const std::vector<SorvoRow>& rows, std::size_t c, ColumnState& state) {
+  constexpr std::size_t kBlock = 16;
+  constexpr std::uint64_t kNoLookup = 0;  // a finished hash is never zero here, see below
+  // The CountedTexts key of each looked-up text that the column's memory of
+  // texts should learn; kNoTextKey for every other cell (a key that is
+  // really zero is just not learnt).
+  constexpr std::uint64_t kNoTextKey = 0;
+  std::uint64_t hashes[kBlock];
+  std::uint64_t textKeys[kBlock];
+  for (std::size_t start = 0; start < rows.size(); start += kBlock) {
+    const std::size_t end = std::min(rows.size(), start + kBlock);
+    for (std::size_t i = start; i < end; ++i) {
+      const auto r = static_cast<std::uint32_t>(i);
+      const SorvoCell& cell = rows[i][c];
+      state.seen[static_cast<int>(cell.kind())] = true;
+      hashes[i - start] = kNoLookup;
+      textKeys[i - start] = kNoTextKey;
+      const bool missing = cell.isMissing();
+      state.missing += missing;
+      bool known = !missing && state.counted.contains(SorvoCellBits::of(cell));
+      if (!known && !missing && cell.isText() && !SorvoCellBits::decided(SorvoCellBits::of(cell)) &&
+          state.countedTexts.active()) {
+        const std::string_view text = cell.textValue();
+        const std::uint64_t key = CountedTexts::key(text);
+        known = state.countedTexts.contains(text, key);
+        if (!known) textKeys[i - start] = key;
+      }
+      if (!missing && !known) {
+        // Zero marks "no lookup"; the one hash that finishes as zero is
+        // looked up under 1 instead, which only costs a slot.
+        const std::uint64_t finished = SorvoKeys::finish(hashOf(cell, state.texts));
+        hashes[i - start] = finished == kNoLookup ? 1 : finished;
+        state.index.prefetch(hashes[i - start]);
+      }
+      if (!missing && cell.isNumber()) {
+        if (state.ranked.empty()) state.ranked.reserve(rows.size() - i);
+        // Most numbers are inline: their parts are read from the cell's
+        // bytes, without building a decimal.
+        if (SorvoCellBits::CompactNumber parts; SorvoCellBits::inlineNumber(SorvoCellBits::of(cell), parts)) {
+          state.sum.addCompact(parts.negative, parts.mantissa, parts.exponent);
+          state.ranked.push_back(Ranked::ofCompact(parts, r));
+        } else {
+          const Decimal value = *cell.numeric();
+          state.sum.add(value);
+          state.ranked.push_back(Ranked::of(value, r));
+        }
+      }
+    }
+    for (std::size_t i = start; i < end; ++i) {
+      if (hashes[i - start] == kNoLookup) continue;
+      const auto r = static_cast<std::uint32_t>(i);
+      const SorvoCell& cell = rows[i][c];
+      const SorvoCellBits::Bits bits = SorvoCellBits::of(cell);
+      const auto ordinal = static_cast<std::uint32_t>(state.values.size());
+      if (state.index.findOrInsert(hashes[i - start], ordinal, [&](std::uint32_t stored) {
+            const SorvoCellBits::Bits& value = state.values[stored];
+            if (value == bits) return true;
+            if (SorvoCellBits::decided(value) && SorvoCellBits::decided(bits)) return false;
+            // A repeated long text is found from the stored bits alone,
+            // without the cache misses of reaching its first row.
+            if (SorvoCellBits::sameHeapText(value, bits)) return true;
+            return rows[state.firstRows[stored]][c] == cell;
+          }).second) {
+        state.values.push_back(bits);
+        state.firstRows.push_back(r);
+      }
+      state.counted.remember(bits);
+      if (const std::uint64_t key = textKeys[i - start]; key != kNoTextKey)
+        state.countedTexts.remember(cell.textValue(), key);
+    }
+  }
+}
+
 }  // namespace
 
 SorvoProfile SorvoProfile::make(const SorvoTable& table) {
@@ -203,8 +311,6 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   const std::size_t width = table.columns.size();
   profile.rowCount = static_cast<std::int64_t>(rows.size());
 
-  // One pass in row order (rows are separate blocks, so walking a column at
-  // a time would touch every row once per column).
   std::vector<ColumnState> states(width);
   // Whole rows are compared in an index keyed by the hash of a few columns
   // that tell a sample of rows apart (see key_sample.h).
@@ -231,116 +337,26 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
     states[c].firstRows.reserve(expected);
     std::vector<std::uint64_t>().swap(hashes);
   }
-  SorvoKeys::FirstIndex distinctRows;
-  distinctRows.reserve(rows.size());
+  // The columns and the whole-row comparison are independent passes over
+  // the rows, run on the work pool: each column in row order on its own,
+  // so its sets, sums and numbers come out exactly as one pass makes them.
+  std::vector<std::size_t> keyColumns;
+  for (std::size_t c = 0; c < width; ++c)
+    if (rowKey[c]) keyColumns.push_back(c);
+  // The row pass, the longest, goes first.
   std::int64_t distinct = 0;
-
-  // Rows go in blocks: every hash of a block is worked out and its slots
-  // prefetched first, then the lookups run in row order, so the cache misses
-  // of the large indexes overlap instead of queueing. A cell with the same
-  // bytes as one its column has counted needs neither hash nor lookup.
-  constexpr std::size_t kBlock = 16;
-  constexpr std::uint64_t kNoLookup = 0;  // a finished hash is never zero here, see below
-  std::vector<std::uint64_t> hashes(kBlock * width);
-  // The CountedTexts key of each looked-up text that the column's memory of
-  // texts should learn; kNoTextKey for every other cell (a key that is
-  // really zero is just not learnt).
-  constexpr std::uint64_t kNoTextKey = 0;
-  std::vector<std::uint64_t> textKeys(kBlock * width);
-  std::uint64_t rowHashes[kBlock];
-  for (std::size_t start = 0; start < rows.size(); start += kBlock) {
-    const std::size_t end = std::min(rows.size(), start + kBlock);
-    for (std::size_t i = start; i < end; ++i) {
-      const auto r = static_cast<std::uint32_t>(i);
-      const SorvoRow& row = rows[i];
-      std::uint64_t* cellHashes = &hashes[(i - start) * width];
-      std::uint64_t rowHash = 0;
-      for (std::size_t c = 0; c < width; ++c) {
-        const SorvoCell& cell = row[c];
-        ColumnState& state = states[c];
-        state.seen[static_cast<int>(cell.kind())] = true;
-        cellHashes[c] = kNoLookup;
-        const bool missing = cell.isMissing();
-        bool known = !missing && state.counted.contains(SorvoCellBits::of(cell));
-        textKeys[(i - start) * width + c] = kNoTextKey;
-        if (!known && !missing && cell.isText() && !SorvoCellBits::decided(SorvoCellBits::of(cell)) &&
-            state.countedTexts.active()) {
-          const std::string_view text = cell.textValue();
-          const std::uint64_t key = CountedTexts::key(text);
-          known = state.countedTexts.contains(text, key);
-          if (!known) textKeys[(i - start) * width + c] = key;
-        }
-        if (!rowKey[c] && (missing || known)) {
-          state.missing += missing;
-        } else {
-          const std::size_t h = hashOf(cell, state.texts);
-          if (rowKey[c]) rowHash = SorvoKeys::combine(rowHash, h);
-          state.missing += missing;
-          if (!missing && !known) {
-            // Zero marks "no lookup"; the one hash that finishes as zero is
-            // looked up under 1 instead, which only costs a slot.
-            const std::uint64_t finished = SorvoKeys::finish(h);
-            cellHashes[c] = finished == kNoLookup ? 1 : finished;
-            state.index.prefetch(cellHashes[c]);
-          }
-        }
-        if (!missing && cell.isNumber()) {
-          if (state.ranked.empty()) state.ranked.reserve(rows.size() - i);
-          // Most numbers are inline: their parts are read from the cell's
-          // bytes, without building a decimal.
-          if (SorvoCellBits::CompactNumber parts; SorvoCellBits::inlineNumber(SorvoCellBits::of(cell), parts)) {
-            state.sum.addCompact(parts.negative, parts.mantissa, parts.exponent);
-            state.ranked.push_back(Ranked::ofCompact(parts, r));
-          } else {
-            const Decimal value = *cell.numeric();
-            state.sum.add(value);
-            state.ranked.push_back(Ranked::of(value, r));
-          }
-        }
-      }
-      rowHashes[i - start] = SorvoKeys::finish(rowHash);
-      distinctRows.prefetch(rowHashes[i - start]);
+  profile.columns.resize(width);
+  SorvoPool::run(width + 1, [&](std::size_t task) {
+    if (task == 0) {
+      distinct = distinctRowCount(rows, keyColumns);
+      return;
     }
-    for (std::size_t i = start; i < end; ++i) {
-      const auto r = static_cast<std::uint32_t>(i);
-      const SorvoRow& row = rows[i];
-      const std::uint64_t* cellHashes = &hashes[(i - start) * width];
-      for (std::size_t c = 0; c < width; ++c) {
-        if (cellHashes[c] == kNoLookup) continue;
-        const SorvoCell& cell = row[c];
-        ColumnState& state = states[c];
-        const SorvoCellBits::Bits bits = SorvoCellBits::of(cell);
-        const auto ordinal = static_cast<std::uint32_t>(state.values.size());
-        if (state.index.findOrInsert(cellHashes[c], ordinal, [&](std::uint32_t stored) {
-              const SorvoCellBits::Bits& value = state.values[stored];
-              if (value == bits) return true;
-              if (SorvoCellBits::decided(value) && SorvoCellBits::decided(bits)) return false;
-              // A repeated long text is found from the stored bits alone,
-              // without the cache misses of reaching its first row.
-              if (SorvoCellBits::sameHeapText(value, bits)) return true;
-              return rows[state.firstRows[stored]][c] == cell;
-            }).second) {
-          state.values.push_back(bits);
-          state.firstRows.push_back(r);
-        }
-        state.counted.remember(bits);
-        if (const std::uint64_t key = textKeys[(i - start) * width + c]; key != kNoTextKey)
-          state.countedTexts.remember(cell.textValue(), key);
-      }
-      if (distinctRows.findOrInsert(rowHashes[i - start], r, [&](std::uint32_t stored) {
-            const SorvoRow& other = rows[stored];
-            return std::equal(other.begin(), other.end(), row.begin(), row.end(), SorvoCellBits::equal);
-          }).second)
-        ++distinct;
-    }
-  }
-  profile.duplicateRows = profile.rowCount - distinct;
-
-  profile.columns.reserve(width);
-  for (std::size_t c = 0; c < width; ++c) {
-    profile.columns.push_back(finishColumn(table, c, states[c]));
+    const std::size_t c = task - 1;
+    scanColumn(rows, c, states[c]);
+    profile.columns[c] = finishColumn(table, c, states[c]);
     states[c] = ColumnState();  // release the column's set and numbers early
-  }
+  });
+  profile.duplicateRows = profile.rowCount - distinct;
   return profile;
 }
 

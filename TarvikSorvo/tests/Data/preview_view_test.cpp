@@ -10,6 +10,7 @@
 #include "Data/preview_grid.h"
 #include "Data/preview_table_model.h"
 #include "Data/sorvo_preview_view.h"
+#include "Guide/sorvo_info_button.h"
 #include "sorvo/decimal.h"
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/disclosure_group.h"
@@ -201,6 +202,24 @@ TEST_F(PreviewViewTest, CopyGivesTheSelectedCellsWholeAsPlainText) {
   QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
   const QString copied = QApplication::clipboard()->text();
   EXPECT_EQ(copied, QStringLiteral("a\t") + QString::fromStdString(big) + QStringLiteral("\tnull\nb\t<i>\ttrue"));
+}
+
+TEST_F(PreviewViewTest, CoverageInfoButtonsExplainThePreviewAndTheStatistics) {
+  SorvoPreviewView view(preview(table(1, 1), table(2, 2), true), true);
+  view.show();
+  auto* coverage = view.findChild<SorvoInfoButton*>("previewCoverageInfo");
+  ASSERT_NE(coverage, nullptr);
+  EXPECT_EQ(coverage->titleLabel()->text(), "Preview coverage");
+  EXPECT_EQ(coverage->textLabel()->text(),
+            "The table displays up to 50 rows. Validation checks the full bounded source, including every output "
+            "row. A changed definition needs another preview before running.");
+  auto* statistics = view.findChild<TarvikDisclosureGroup*>("previewStatistics");
+  statistics->setExpanded(true);
+  auto* statisticsInfo = view.findChild<SorvoInfoButton*>("statisticsCoverageInfo");
+  ASSERT_NE(statisticsInfo, nullptr);
+  EXPECT_EQ(statisticsInfo->titleLabel()->text(), "Statistics coverage");
+  EXPECT_EQ(statisticsInfo->textLabel()->text(), QString::fromUtf8(SorvoProfile::coverageNote.data(),
+                                                                   static_cast<qsizetype>(SorvoProfile::coverageNote.size())));
 }
 
 TEST_F(PreviewViewTest, ShortTextUsesTheCurrentLocale) {

@@ -187,7 +187,14 @@ TEST_F(EditorBarsTest, RowCountsUseTheLocaleAndStepsShowOnFlowOnly) {
   p.rules.push_back(SorvoRule::make(SorvoOperation::deduplicate));
   auto model = open({p});
   auto editor = editorFor(*model);
-  auto* rows = child<QLabel>(*editor, "rowCounts");
+  auto* rows = child<QWidget>(*editor, "rowCounts");
+  auto shownCounts = [&] {
+    QString text;
+    for (const char* part : {"rowCountIn", "rowCountArrow", "rowCountOut", "rowCountWord"}) {
+      text += child<QLabel>(*rows, part)->text();
+    }
+    return text;
+  };
   auto* steps = child<QLabel>(*editor, "stepCount");
   EXPECT_FALSE(rows->isVisible());
   EXPECT_EQ(steps->text(), "1 steps");
@@ -195,7 +202,7 @@ TEST_F(EditorBarsTest, RowCountsUseTheLocaleAndStepsShowOnFlowOnly) {
   EXPECT_EQ(editor->tab(), SorvoWorkspaceTab::data);
   ASSERT_TRUE(waitFor([&] { return !model->working(); }));
   EXPECT_TRUE(rows->isVisible());
-  EXPECT_EQ(rows->text(), "1,234 → 56 rows");
+  EXPECT_EQ(shownCounts(), "1,234 → 56 rows");
   EXPECT_FALSE(steps->isVisible());
   editor->setTab(SorvoWorkspaceTab::flow);
   EXPECT_TRUE(steps->isVisible());
@@ -218,6 +225,24 @@ TEST_F(EditorBarsTest, TheNameFieldWritesTheDraftAndKeepsTypedText) {
   // Trimming is the save's business.
   model->saveDraft();
   EXPECT_EQ(model->draft()->name, "Orders & <b>Returns</b>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorBarsTest, AStaleEditorsRunStartsNoOtherPipeline) {
+  SorvoPipeline a = validatedFilePipeline("a");
+  SorvoPipeline b = validatedFilePipeline("b");
+  auto model = open({a, b});
+  auto editor = editorFor(*model);
+  model->select(b.id);  // the home would build a new editor; a queued click reaches the old one
+  QTest::mouseClick(child<QPushButton>(*editor, "runButton"), Qt::LeftButton);
+  EXPECT_TRUE(model->running().empty());
+  EXPECT_TRUE(model->draft()->history.empty());
+  // Nor does the stale editor edit the draft now open.
+  editor->insert(SorvoOperation::trim, 0);
+  EXPECT_TRUE(model->draft()->rules.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "Editor/editor_fixture.h"
+#include "Editor/sorvo_flow_canvas.h"
 #include "Editor/workspace_bar_layout.h"
 #include "SorvoInspector/sorvo_inspector.h"
 #include "sorvo/executor.h"
@@ -340,6 +341,37 @@ TEST_F(EditorTest, TheInspectorIsExactly292WideAndANewOneComesWithEachStage) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(first);  // a new stage is a new inspector
   EXPECT_NE(editor->inspector(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, TheCanvasEditsThroughTheEditor) {
+  auto model = open({withRules(filePipeline("canvas"), 2)});
+  previewAndWait(*model);
+  auto editor = editorFor(*model);
+  auto* canvas = child<SorvoFlowCanvas>(*editor, "flowCanvas");
+  // The plus after the origin inserts first and selects the new rule.
+  auto* plus = child<QToolButton>(*canvas, "addStepMenu0");
+  QAction* sort = plus->menu()->findChild<QAction*>("addStep_sort");
+  ASSERT_NE(sort, nullptr);
+  sort->trigger();
+  ASSERT_EQ(model->draft()->rules.size(), 3u);
+  EXPECT_EQ(model->draft()->rules[0].operation, SorvoOperation::sort);
+  EXPECT_EQ(editor->selection(), SorvoStage::rule(model->draft()->rules[0].id));
+  EXPECT_EQ(canvas->selection(), editor->selection());
+  EXPECT_FALSE(model->preview());
+  // A card's remove goes through the editor too and closes the inspector.
+  std::unique_ptr<QMenu> menu(canvas->contextMenu(*editor->selection()));
+  menu->findChild<QAction*>("removeStepAction")->trigger();
+  EXPECT_EQ(model->draft()->rules.size(), 2u);
+  EXPECT_FALSE(editor->selection().has_value());
+  // Read-only or busy, the canvas offers no edits.
+  model->validate();
+  EXPECT_FALSE(plus->isEnabled());
+  ASSERT_TRUE(waitFor([&] { return !model->working(); }));
+  EXPECT_TRUE(plus->isEnabled());
 }
 
 }  // namespace

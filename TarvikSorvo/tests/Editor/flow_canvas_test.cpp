@@ -147,6 +147,8 @@ TEST_F(CanvasFixture, ClickTogglesSelectionAndEditKeepsIt) {
   QTest::mouseClick(card(3), Qt::LeftButton);
   EXPECT_EQ(canvas->selection(), std::nullopt);
   EXPECT_FALSE(card(3)->isChecked());
+  // A click gives no keyboard focus, so no focus ring reads as "selected".
+  EXPECT_FALSE(card(3)->hasFocus());
 
   QTest::mouseClick(card(1), Qt::LeftButton);
   std::unique_ptr<QMenu> m(canvas->contextMenu(SorvoStage::source()));

@@ -179,6 +179,14 @@ TEST_F(ScheduleEditorTest, SteppersStayInRangeAndKeepTheOtherFields) {
   QTest::mouseClick(minutes->downButton(), Qt::LeftButton);
   EXPECT_EQ(schedule.minutes, 10'079);
   EXPECT_EQ(interval()->text(), "10079");
+  // A click on the arrows takes focus to the stepper; the field then
+  // shows the stepped minutes.
+  type("200");
+  EXPECT_EQ(schedule.minutes, 200);
+  QTest::mouseClick(minutes->upButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(schedule.minutes, 201);
+  EXPECT_EQ(interval()->text(), "201");
   EXPECT_EQ(interval()->accessibleName(), "Interval in minutes");
   EXPECT_EQ(interval()->placeholderText(), "Minutes");
 }

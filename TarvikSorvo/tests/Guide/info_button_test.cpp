@@ -42,6 +42,8 @@ TEST(SorvoInfoButton, ClosedAtFirstClickOpensSecondCloses) {
   EXPECT_LE(body->width(), 260);
   EXPECT_GE(body->height(), body->heightForWidth(body->width()));
   EXPECT_LE(body->geometry().bottom(), popover->height());
+  // The pop-over is as tall as its wrapped text, with no blank band below.
+  EXPECT_LE(popover->height(), body->geometry().bottom() + 1 + 20 + 2);
   EXPECT_TRUE(body->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
   // Selected words can be copied.
   body->setSelection(0, 7);

@@ -104,8 +104,8 @@ TEST_F(SettingsLayoutTest, EveryTextShowsExactlyAsWritten) {
       "Could not save this setting. The previous value stays in use.",
       // General tab
       "Storage & schedules", "Show library folder", "Startup", "Launch at login", "Share usage statistics",
-      "Include approximate city", "Send feedback…", "Report a bug…", "Appearance",
-      "Updates are not published for this build yet."};
+      "Include approximate city", "Send feedback…", "Report a bug…", "Appearance", "Check for Updates…",
+      "Update Settings…"};
   for (const char* text : expected) EXPECT_TRUE(shown.count(text) > 0) << "missing: " << text;
   EXPECT_EQ(shown.count("Executable"), 2u);
   EXPECT_EQ(shown.count("Model"), 2u);
@@ -136,8 +136,11 @@ TEST_F(SettingsLayoutTest, GeneralTabRowsInOrderAndNoUpdateRowWithoutAService) {
   EXPECT_NE(with->findChild<QWidget*>("appearanceMenu"), nullptr);
 }
 
-TEST_F(SettingsLayoutTest, TheWindowHasItsSizeAndPadding) {
+TEST_F(SettingsLayoutTest, TabsCarryTheirSymbolsAndTheWindowItsSize) {
   auto settings = make(nullptr);
+  auto* tabs = settings->findChild<QTabWidget*>("settingsTabs");
+  ASSERT_EQ(tabs->count(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_FALSE(tabs->tabIcon(i).isNull()) << i;
   EXPECT_EQ(settings->size(), QSize(650, 650));
   EXPECT_EQ(settings->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
 }

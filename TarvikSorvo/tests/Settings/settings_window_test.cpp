@@ -27,6 +27,7 @@
 #include "tarvik_ui/shared_defaults.h"
 #include "tarvik_ui/window_chrome.h"
 #include "tarvik_updates/app_updates.h"
+#include "tarvik_updates/update_views.h"
 
 namespace {
 
@@ -223,19 +224,18 @@ TEST_F(SettingsWindowTest, AFailedWriteIsShownAndTheTypedTextKept) {
   EXPECT_FALSE(defaults.contains("sorvoLMModel"));
 }
 
-TEST_F(SettingsWindowTest, GeneralTabShowsTheUpdateStatusOnlyWithAService) {
+TEST_F(SettingsWindowTest, GeneralTabShowsTheUpdateRowOnlyWithAService) {
   TarvikDefaults defaults(settingsFile());
   AppUpdates updates;
   auto withService = makeSettings(defaults, &updates);
-  auto* status = withService->findChild<QLabel*>("updateStatus");
-  ASSERT_NE(status, nullptr);
-  EXPECT_EQ(status->text(), "Updates are not published for this build yet.");
-  EXPECT_EQ(status->textFormat(), Qt::PlainText);
+  auto* row = withService->findChild<CheckForAppUpdates*>();
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->busy());
   for (const char* part : {"appearanceMenu", "launchAtLoginToggle", "showLibraryFolderButton", "shareUsageToggle"})
     EXPECT_NE(withService->findChild<QWidget*>(part), nullptr) << part;
 
   auto withoutService = makeSettings(defaults);
-  EXPECT_EQ(withoutService->findChild<QLabel*>("updateStatus"), nullptr);
+  EXPECT_EQ(withoutService->findChild<CheckForAppUpdates*>(), nullptr);
   EXPECT_NE(withoutService->findChild<QWidget*>("showLibraryFolderButton"), nullptr);
 }
 

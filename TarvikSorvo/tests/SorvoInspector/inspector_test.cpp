@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "Editor/editor_fixture.h"
+#include "Guide/sorvo_info_button.h"
 #include "SorvoInspector/inspector_fields.h"
 #include "SorvoInspector/sorvo_inspector.h"
 #include "sorvo/executor.h"
@@ -54,7 +55,9 @@ TEST_F(InspectorTest, TitlesAndGuidanceFollowTheStage) {
     EXPECT_EQ(inspector->title(), c.title);
     EXPECT_TRUE(inspector->guidance().startsWith(c.guidanceStart)) << inspector->guidance().toStdString();
     EXPECT_EQ(child<QLabel>(*inspector, "inspectorTitle")->text(), c.title);
-    EXPECT_EQ(child<QWidget>(*inspector, "inspectorInfo")->toolTip(), TarvikPlainText::toolTip(inspector->guidance()));
+    auto* info = child<SorvoInfoButton>(*inspector, "inspectorInfo");
+    EXPECT_EQ(info->titleLabel()->text(), c.title);
+    EXPECT_EQ(info->textLabel()->text(), inspector->guidance());
     EXPECT_EQ(inspector->width(), 292);
   }
   // A missing rule shows an empty form.
@@ -63,6 +66,8 @@ TEST_F(InspectorTest, TitlesAndGuidanceFollowTheStage) {
   show(*editor, SorvoStage::rule(p.rules[0].id));
   editDraft(*model, [](SorvoPipeline& d) { d.rules[0].columns = {"c"}; });
   EXPECT_EQ(editor->inspector()->guidance(), QString::fromStdString(model->draft()->rules[0].summary()));
+  EXPECT_EQ(child<SorvoInfoButton>(*editor->inspector(), "inspectorInfo")->textLabel()->text(),
+            editor->inspector()->guidance());
 }
 
 TEST_F(InspectorTest, MoveButtonsFollowTheRulePosition) {
@@ -121,7 +126,7 @@ TEST_F(InspectorTest, BusyDisablesTheFormsButNotClose) {
   }
   // The AI panel keeps its own rules.
   SorvoInspector* ai = show(*editor, SorvoStage::ai());
-  EXPECT_TRUE(child<QWidget>(*ai, "aiInspectorPlaceholder")->isEnabled());
+  EXPECT_TRUE(child<QWidget>(*ai, "aiInspector")->isEnabled());
 
   server.open();
   ASSERT_TRUE(waitFor([&] { return model->running().empty(); }));

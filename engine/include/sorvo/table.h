@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "sorvo/cell.h"
+#include "sorvo/detail/row_memory.h"
 
-using SorvoRow = std::vector<SorvoCell>;
+// One row's cells; the blocks come from SorvoRowMemory (see row_memory.h).
+using SorvoRow = std::vector<SorvoCell, SorvoRowAllocator<SorvoCell>>;
 
 // Named columns and rows of cells. Every table that a reader, a select or an
 // aggregate rule produces comes from the validating constructor; the other

@@ -12,6 +12,10 @@ TarvikPopover::TarvikPopover(QWidget* anchor, int width) : QFrame(anchor, Qt::Po
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  // The height comes from the content's height for the fixed width (see
+  // open()); the default constraint would hold the window at the height
+  // wrapped text needs at its narrowest, leaving a blank band below it.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void TarvikPopover::setContent(QWidget* content) {

@@ -56,6 +56,10 @@ AppUpdates::~AppUpdates() {
   // Ends any wait of the gate; its steps are tied to this object as well.
   ++pendingGeneration_;
   delete settingsWindow_.data();
+  // The updater calls back into this object: it goes first, while this
+  // object is still whole.
+  delete controller_;
+  controller_ = nullptr;
 }
 
 UpdateSignals& AppUpdates::signalSink() {

@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/window_chrome.h"
 #include "tarvik_updates/updater.h"
 
@@ -18,7 +17,6 @@ class UpdateDialog : public QDialog {
   explicit UpdateDialog(const QString& applicationName) : applicationName_(applicationName) {
     setObjectName(QStringLiteral("updateDialog"));
     setWindowTitle(QStringLiteral("Software Update"));
-    setMinimumWidth(440);
     auto* layout = new QVBoxLayout(this);
     heading_ = label("updateDialogHeading");
     QFont bold = heading_->font();
@@ -28,9 +26,11 @@ class UpdateDialog : public QDialog {
     notes_ = new QPlainTextEdit(this);
     notes_->setObjectName(QStringLiteral("updateDialogNotes"));
     notes_->setReadOnly(true);
-    notes_->setMinimumHeight(140);
+    notes_->setFixedHeight(140);
+    notes_->setMinimumWidth(420);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("updateDialogProgress"));
+    heading_->setMinimumWidth(420);  // always shown, so every step keeps one width
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     secondary_ = button("updateDialogSecondary", buttons);
@@ -41,6 +41,9 @@ class UpdateDialog : public QDialog {
     layout->addWidget(notes_);
     layout->addWidget(progress_);
     layout->addLayout(buttons);
+    // Each step fits its own content: a short question after the notes
+    // does not keep their height.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(primary_, &QPushButton::clicked, this, [this] { answer(primaryAction_); });
     connect(secondary_, &QPushButton::clicked, this, [this] { answer(secondaryAction_); });
     TarvikWindowChrome::apply(this);
@@ -64,6 +67,7 @@ class UpdateDialog : public QDialog {
     primary_->setVisible(!primary.isEmpty());
     secondary_->setText(secondary);
     secondary_->setVisible(!secondary.isEmpty());
+    ++steps_;
     primaryAction_ = std::move(primaryAction);
     secondaryAction_ = std::move(secondaryAction);
     closeAction_ = secondaryAction_ ? secondaryAction_ : primaryAction_;
@@ -99,10 +103,13 @@ class UpdateDialog : public QDialog {
     return b;
   }
   void answer(std::function<void()> action) {
-    // The reply may show the next step; take the action out first.
+    // A question is answered once. The window stays up while the reply
+    // shows the next step in it, so it does not jump about the screen;
+    // it goes away when the reply leads nowhere.
     primaryAction_ = secondaryAction_ = closeAction_ = nullptr;
-    hide();
+    const std::uint64_t before = steps_;
     if (action) action();
+    if (steps_ == before) hide();
   }
 
   QString applicationName_;
@@ -115,6 +122,7 @@ class UpdateDialog : public QDialog {
   std::function<void()> primaryAction_;
   std::function<void()> secondaryAction_;
   std::function<void()> closeAction_;
+  std::uint64_t steps_ = 0;
 };
 
 QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
@@ -136,7 +144,8 @@ class StandardUserDriver : public UpdaterUserDriver {
   void showUpdateFound(const AppcastItem& item, const std::string& runningVersion,
                        std::function<void(Choice)> reply) override {
     const QString name = dialog_->applicationName();
-    const QString version = TarvikPlainText::mnemonicFree(fromUtf8(item.displayVersionString));
+    const QString version = fromUtf8(item.displayVersionString);
+    // Labels show plain text, so feed texts appear exactly as written.
     dialog_->step(QStringLiteral("A new version of %1 is available!").arg(name),
                   QStringLiteral("%1 %2 is now available—you have %3. Would you like to install it now?")
                       .arg(name, version, fromUtf8(runningVersion)),
@@ -151,7 +160,7 @@ class StandardUserDriver : public UpdaterUserDriver {
   void showReadyToInstall(const AppcastItem& item, std::function<void(Choice)> reply) override {
     dialog_->step(QStringLiteral("Ready to install"),
                   QStringLiteral("%1 %2 has been downloaded and checked. It starts when %1 relaunches.")
-                      .arg(dialog_->applicationName(), TarvikPlainText::mnemonicFree(fromUtf8(item.displayVersionString))),
+                      .arg(dialog_->applicationName(), fromUtf8(item.displayVersionString)),
                   {}, -1, 0, QStringLiteral("Install and Relaunch"), [reply] { reply(Choice::install); },
                   QStringLiteral("Later"), [reply] { reply(Choice::later); });
   }

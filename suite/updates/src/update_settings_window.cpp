@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/window_chrome.h"
 #include "tarvik_updates/app_updates.h"
 #include "tarvik_updates/update_views.h"
@@ -67,7 +68,7 @@ QAction* AppUpdates::makePreferencesAction(QObject* parent) {
 
 QAction* AppUpdates::makePendingWorkAction(QObject* parent) {
   if (!workActionTitle_) return nullptr;
-  auto* action = new QAction(*workActionTitle_, parent);
+  auto* action = new QAction(TarvikPlainText::menuText(*workActionTitle_), parent);
   action->setObjectName(QStringLiteral("pendingWorkAction"));
   action->setProperty(kKindProperty, static_cast<int>(ActionKind::pendingWork));
   connect(action, &QAction::triggered, this, &AppUpdates::resolvePendingWork);

@@ -4,13 +4,13 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/support_settings_footer.h"
+#include "tarvik_ui/symbols.h"
 #include "tarvik_ui/tarvik_signals.h"
 #include "tarvik_ui/window_chrome.h"
 #include "tarvik_updates/app_updates.h"
@@ -152,7 +152,9 @@ QHBoxLayout* noticeBar(QWidget* notice, QLabel*& message, QPushButton*& button, 
   auto* row = new QHBoxLayout(notice);
   row->setSpacing(12);
   auto* symbol = new QLabel(notice);
-  symbol->setPixmap(QIcon::fromTheme(QStringLiteral("go-down")).pixmap(16, 16));
+  symbol->setPixmap(TarvikSymbols::pixmap(QStringLiteral("arrow.down.circle"), 16,
+                                          notice->palette().color(QPalette::WindowText),
+                                          notice->devicePixelRatioF()));
   row->addWidget(symbol);
   message = new QLabel(notice);
   message->setObjectName(QStringLiteral("updateNoticeMessage"));

@@ -39,6 +39,12 @@ Updater::Updater(UpdaterSetup setup, UpdaterDelegate& delegate, std::unique_ptr<
   automaticTimer_.setSingleShot(true);
   connect(&automaticTimer_, &QTimer::timeout, this, [this] {
     if (!automaticallyChecksForUpdates()) return;
+    // A check the user made meanwhile moved the day on.
+    const double last = setup_.defaults ? setup_.defaults->getDouble(kLastCheckKey).value_or(0) : 0;
+    if (last + std::chrono::duration<double>(kCheckInterval).count() > secondsNow() + 1) {
+      scheduleAutomaticCheck();
+      return;
+    }
     if (canCheckForUpdates()) {
       checkInBackground();
     } else {

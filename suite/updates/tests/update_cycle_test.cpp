@@ -149,6 +149,7 @@ TEST_F(UpdateCycle, BadInputLeavesEverythingAsItWas) {
          server_.answer("/sorvo-46.tar", {500, "", ""});
        },
        nullptr},
+      {"feed over 1 MiB", [&] { publishFeed(std::string((1 << 20) + 1, ' ')); }, nullptr},
       {"feed 500",
        [&] {
          publish({{"46", good}});
@@ -199,4 +200,19 @@ TEST_F(UpdateCycle, AFailedSwitchLeavesCurrentAndClearsTheRecord) {
   EXPECT_FALSE(signals_->recorded);
   EXPECT_TRUE(relaunched_.empty());
   EXPECT_TRUE(updates.canCheck());
+}
+
+TEST_F(UpdateCycle, ADueDailyCheckRunsInTheBackground) {
+  publish({{"46", versionTar()}});
+  defaults_->setBool(Updater::kAutomaticChecksKey, true);
+  const double twoDaysAgo =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - 2 * 86400;
+  defaults_->setDouble(Updater::kLastCheckKey, twoDaysAgo);
+  AppUpdates& updates = started();
+  // Without automatic downloads the found update is offered; nobody was
+  // shown "checking".
+  script_->found = UpdaterUserDriver::Choice::later;
+  ASSERT_TRUE(waitFor([&] { return !shown_->empty() && updates.canCheck(); }));
+  EXPECT_EQ(*shown_, std::vector<std::string>{"found 46"});
+  EXPECT_GT(*defaults_->getDouble(Updater::kLastCheckKey), twoDaysAgo + 86400);
 }

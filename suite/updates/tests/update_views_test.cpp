@@ -135,10 +135,10 @@ TEST_F(UpdateViews, MenuActionsAndThePendingWorkItem) {
   EXPECT_TRUE(check->isEnabled());
   EXPECT_EQ(updates.makePendingWorkAction(&owner), nullptr);  // no work title configured
 
-  updates.configurePendingWorkAction(QStringLiteral("Finish Export"), QStringLiteral("Waiting."), [] {});
+  updates.configurePendingWorkAction(QStringLiteral("Finish & Export"), QStringLiteral("Waiting."), [] {});
   QAction* work = updates.makePendingWorkAction(&owner);
   ASSERT_NE(work, nullptr);
-  EXPECT_EQ(work->text(), QStringLiteral("Finish Export"));
+  EXPECT_EQ(work->text(), QStringLiteral("Finish && Export"));
   EXPECT_FALSE(work->isVisible());
   EXPECT_FALSE(updates.validateAction(work));
   busy_ = true;

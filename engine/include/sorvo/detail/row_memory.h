@@ -1,0 +1,42 @@
+#pragma once
+
+// Where rows of cells live. A table of 100,000 rows is 100,000 small blocks,
+// and a fresh process pays a page fault for every 4 KiB they cover, which
+// costs more than reading the source. So rows come from 2 MiB regions that
+// the kernel may back with huge pages: each thread carves its blocks one
+// after another from a region of its own, and a region goes back once every
+// block carved from it is released (on whichever thread). Blocks above
+// 16 KiB, such as whole columns, come from operator new as usual.
+//
+// A region is only returned whole, so one long-kept row keeps its region's
+// 2 MiB; tables are made and dropped as a whole, which is what this suits.
+
+#include <cstddef>
+#include <new>
+
+namespace SorvoRowMemory {
+
+// At least `bytes` bytes, aligned to 16. Throws std::bad_alloc.
+void* allocate(std::size_t bytes);
+// REQUIRES: `block` came from allocate(bytes) with the same `bytes`.
+void release(void* block, std::size_t bytes) noexcept;
+
+}  // namespace SorvoRowMemory
+
+template <typename T>
+struct SorvoRowAllocator {
+  using value_type = T;
+  static_assert(alignof(T) <= 16);
+
+  SorvoRowAllocator() noexcept = default;
+  template <typename U>
+  SorvoRowAllocator(const SorvoRowAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(SorvoRowMemory::allocate(n * sizeof(T)));
+  }
+  void deallocate(T* block, std::size_t n) noexcept { SorvoRowMemory::release(block, n * sizeof(T)); }
+
+  friend bool operator==(const SorvoRowAllocator&, const SorvoRowAllocator&) noexcept { return true; }
+};

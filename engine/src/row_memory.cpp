@@ -1,0 +1,161 @@
+#include "sorvo/detail/row_memory.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace SorvoRowMemory {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlain = true;  // the sanitizer checks every block on its own
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPlain = true;
+#else
+constexpr bool kPlain = false;
+#endif
+#else
+constexpr bool kPlain = false;
+#endif
+
+constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
+constexpr std::size_t kLargest = 16 * 1024;  // larger blocks come from operator new
+constexpr std::size_t kHeader = 64;          // the count, on a cache line of its own
+constexpr std::size_t kSpares = 4;           // emptied regions kept for reuse, already faulted in
+// More blocks than a region can hold, paid in advance so that carving a
+// block needs no atomic operation; the unused rest is returned on retiring.
+constexpr std::size_t kCredit = kRegionBytes / 16;
+
+// The head of a region: one reference per block not yet released, plus one
+// (and the unused credit) while a thread still carves from it.
+struct Region {
+  std::atomic<std::size_t> live;
+};
+
+std::mutex& spareLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<void*>& spares() {
+  static auto* list = new std::vector<void*>();  // never destroyed: threads may release after exit begins
+  return *list;
+}
+
+void* mapRegion() {
+  {
+    std::lock_guard guard(spareLock());
+    if (!spares().empty()) {
+      void* region = spares().back();
+      spares().pop_back();
+      return region;
+    }
+  }
+  // Twice the size, then the unaligned ends cut off, for a region that
+  // starts on a huge-page boundary.
+  void* raw = ::mmap(nullptr, 2 * kRegionBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kRegionBytes - 1) & ~(kRegionBytes - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t tail = aligned + kRegionBytes;
+  if (const std::uintptr_t end = start + 2 * kRegionBytes; end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
+  ::madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);  // a hint; works without
+  return reinterpret_cast<void*>(aligned);
+}
+
+void unmapRegion(void* region) noexcept {
+  {
+    std::lock_guard guard(spareLock());
+    if (spares().size() < kSpares) {
+      try {
+        spares().push_back(region);
+        return;
+      } catch (...) {
+      }
+    }
+  }
+  ::munmap(region, kRegionBytes);
+}
+
+void unref(Region* region, std::size_t count) noexcept {
+  if (region->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    region->~Region();
+    unmapRegion(region);
+  }
+}
+
+// The region one thread carves from.
+class Carver {
+ public:
+  void* carve(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - next_) < bytes) {
+      retire();
+      char* base = static_cast<char*>(mapRegion());
+      region_ = new (base) Region{{1 + kCredit}};
+      credit_ = kCredit;
+      next_ = base + kHeader;
+      end_ = base + kRegionBytes;
+    }
+    void* block = next_;
+    next_ += bytes;
+    --credit_;
+    return block;
+  }
+
+  void retire() noexcept {
+    if (region_ == nullptr) return;
+    unref(region_, 1 + credit_);
+    region_ = nullptr;
+    next_ = end_ = nullptr;
+  }
+
+ private:
+  Region* region_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t credit_ = 0;
+};
+
+// Each thread's own, retired when the thread ends. Blocks wanted on a
+// thread after its carver is gone (from other thread-exit work) come from
+// one shared carver under a lock.
+struct ThreadCarver {
+  Carver carver;
+  bool gone = false;
+  ~ThreadCarver() {
+    carver.retire();
+    gone = true;
+  }
+};
+thread_local ThreadCarver own;
+
+void* carveShared(std::size_t bytes) {
+  static std::mutex lock;
+  static auto* shared = new Carver();  // never destroyed, like the spares
+  std::lock_guard guard(lock);
+  return shared->carve(bytes);
+}
+
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+  if (kPlain || bytes > kLargest) return ::operator new(bytes);
+  bytes = bytes == 0 ? 16 : (bytes + 15) & ~std::size_t{15};
+  if (own.gone) return carveShared(bytes);
+  return own.carver.carve(bytes);
+}
+
+void release(void* block, std::size_t bytes) noexcept {
+  if (kPlain || bytes > kLargest) {
+    ::operator delete(block);
+    return;
+  }
+  const auto region = reinterpret_cast<std::uintptr_t>(block) & ~(kRegionBytes - 1);
+  unref(reinterpret_cast<Region*>(region), 1);
+}
+
+}  // namespace SorvoRowMemory
