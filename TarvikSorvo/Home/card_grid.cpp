@@ -1,5 +1,7 @@
 #include "card_grid.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHash>
@@ -14,6 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <map>
 
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/plain_text.h"
@@ -105,6 +108,7 @@ QColor withAlpha(QColor color, qreal alpha) {
 SorvoCardGrid::SorvoCardGrid(QWidget* parent) : QWidget(parent), refresh_(new QTimer(this)) {
   setObjectName(QStringLiteral("pipelineGrid"));
   setFocusPolicy(Qt::StrongFocus);
+  installAccessibility();
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
@@ -506,3 +510,106 @@ void SorvoCardGrid::focusOutEvent(QFocusEvent* event) {
   update();
   QWidget::focusOutEvent(event);
 }
+
+namespace {
+
+// One card as assistive technology sees it: a button named after the
+// pipeline, with its badge as the description, that opens it when pressed.
+class CardAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  CardAccessible(SorvoCardGrid* grid, int index) : grid_(grid), index_(index) {}
+
+  bool isValid() const override { return grid_ && index_ < static_cast<int>(grid_->entries().size()); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_.data()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text t) const override {
+    if (!isValid()) return {};
+    const auto& card = grid_->entries()[static_cast<std::size_t>(index_)].card;
+    if (t == QAccessible::Name) return card.name;
+    if (t == QAccessible::Description) return card.badge + QStringLiteral(", ") + card.schedule;
+    return {};
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect r = grid_->cardRect(index_);
+    return QRect(grid_->mapToGlobal(r.topLeft()), r.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.focusable = true;
+    s.focused = grid_ && grid_->hasFocus() && grid_->highlighted() == index_;
+    s.disabled = grid_ && !grid_->isEnabled();
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& action) override {
+    if (action == pressAction() && isValid()) grid_->activate(index_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<SorvoCardGrid> grid_;
+  int index_;
+};
+
+// The grid: a list of card buttons.
+class GridAccessible : public QAccessibleWidget {
+ public:
+  explicit GridAccessible(SorvoCardGrid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
+  int childCount() const override { return static_cast<int>(grid()->entries().size()); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= childCount()) return nullptr;
+    // One interface per card position, owned by the accessibility
+    // registry; a position past the cards reads as invalid.
+    auto& cached = children_[index];
+    if (!cached) {
+      cached = new CardAccessible(grid(), index);
+      QAccessible::registerAccessibleInterface(cached);
+    }
+    return cached;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (const auto& [index, cached] : children_) {
+      if (cached == child) return index;
+    }
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const int index = grid()->indexAt(grid()->mapFromGlobal(QPoint(x, y)));
+    return index >= 0 ? child(index) : nullptr;
+  }
+  QString text(QAccessible::Text t) const override {
+    return t == QAccessible::Name ? QStringLiteral("Pipelines") : QAccessibleWidget::text(t);
+  }
+
+ private:
+  SorvoCardGrid* grid() const { return static_cast<SorvoCardGrid*>(widget()); }
+  mutable std::map<int, QAccessibleInterface*> children_;
+};
+
+QAccessibleInterface* gridFactory(const QString&, QObject* object) {
+  if (auto* grid = qobject_cast<SorvoCardGrid*>(object)) return new GridAccessible(grid);
+  return nullptr;
+}
+
+}  // namespace
+
+void SorvoCardGrid::installAccessibility() {
+  static const bool installed = [] {
+    QAccessible::installFactory(gridFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
+void SorvoCardGrid::activate(int index) { open(index); }

@@ -22,7 +22,8 @@ class QTimer;
 // on the keyboard highlight (moved by the arrow keys) asks to open it; its
 // context menu holds "Remove pipeline…", disabled while it runs. The
 // "Updated … ago" lines are refreshed every second while shown. Every text
-// is drawn as plain text. Main thread only.
+// is drawn as plain text. Assistive technology sees a list of buttons, one
+// per card, named after the pipeline. Main thread only.
 class SorvoCardGrid : public QWidget {
   Q_OBJECT
 
@@ -49,6 +50,8 @@ class SorvoCardGrid : public QWidget {
   void setHighlighted(int index);
   // The context menu of a card (not shown; owned by the caller).
   QMenu* menuFor(int index);
+  // Asks to open the card at `index`, as a click does.
+  void activate(int index);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -87,6 +90,8 @@ class SorvoCardGrid : public QWidget {
   int nameWidth(const Entry& entry) const;
   void paintCard(QPainter& painter, const Entry& entry, const QRect& rect, bool highlighted, const QDateTime& now) const;
   void open(int index);
+  // Assistive technology sees the grid as a list of card buttons.
+  static void installAccessibility();
 
   std::vector<Entry> entries_;
   std::function<QDateTime()> clock_;

@@ -86,6 +86,8 @@ void SorvoShotDriver::next() {
     if (top != main && top->isVisible()) top->hide();
   }
   if (!main->isVisible()) main->show();
+  // Only seen when the run fails: names the shot a crash happened in.
+  std::fprintf(stderr, "screenshots: taking %s\n", qPrintable(shotName(shot)));
   deadline_.start();
   shot.open(scene_, [this, generation](QWidget* widget) {
     // A shot may settle from a signal; the driver hands on from the event

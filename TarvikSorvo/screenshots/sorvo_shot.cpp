@@ -35,16 +35,19 @@ QWidget* SorvoShotScene::mainWindow() const { return &parts_.window; }
 QList<QWidget*> SorvoShotScene::topLevels() const { return QApplication::topLevelWidgets(); }
 
 QWidget* SorvoShotScene::topLevel(const QString& objectName) const {
+  QWidget* hidden = nullptr;
   for (QWidget* top : topLevels()) {
-    if (top->objectName() == objectName) return top;
+    if (top->objectName() != objectName) continue;
+    if (top->isVisible()) return top;
+    if (!hidden) hidden = top;
   }
-  return nullptr;
+  return hidden;
 }
 
 bool SorvoShotScene::trigger(const QString& actionObjectName) const {
   for (QWidget* top : topLevels()) {
-    if (auto* action = top->findChild<QAction*>(actionObjectName)) {
-      if (!action->isEnabled()) return false;
+    for (QAction* action : top->findChildren<QAction*>(actionObjectName)) {
+      if (!action->isEnabled()) continue;
       action->trigger();
       return true;
     }

@@ -63,24 +63,32 @@ class SorvoShotScene : public QObject {
   SorvoModel& model() { return parts_.model; }
   QWidget* mainWindow() const;
 
-  // The top-level widget with this objectName, shown or not; null if none.
+  // The top-level widget with this objectName, a shown one first; null if
+  // none.
   QWidget* topLevel(const QString& objectName) const;
-  // The first widget of type T with this objectName inside any top-level.
+  // The widget of type T with this objectName inside any top-level, a shown
+  // one first: several windows may hold the same part (the support footer
+  // sits in more than one settings window).
   template <class T>
   T* find(const QString& objectName) const {
+    T* hidden = nullptr;
     for (QWidget* top : topLevels()) {
+      QList<T*> found = top->findChildren<T*>(objectName);
       if (top->objectName() == objectName) {
-        if (auto* self = qobject_cast<T*>(top)) return self;
+        if (auto* self = qobject_cast<T*>(top)) found.prepend(self);
       }
-      if (auto* found = top->findChild<T*>(objectName)) return found;
+      for (T* widget : found) {
+        if (widget->isVisible()) return widget;
+        if (!hidden) hidden = widget;
+      }
     }
-    return nullptr;
+    return hidden;
   }
   // Triggers the action with this objectName (a menu item), as choosing it
-  // does; false when there is none or it is disabled.
+  // does, an enabled one first; false when there is none enabled.
   bool trigger(const QString& actionObjectName) const;
-  // Clicks the button with this objectName; false when there is none or it
-  // is disabled or hidden.
+  // Clicks the shown button with this objectName; false when there is
+  // none or it is disabled.
   bool click(const QString& buttonObjectName) const;
 
   // Runs `then` once `ready()` holds: at once, or on the first emission of

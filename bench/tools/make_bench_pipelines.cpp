@@ -1,7 +1,9 @@
 // Writes the benchmark pipelines for scripts/sorvo-run into <folder>: one per
 // source made by make_bench_data and make_bench_sqlite (orders.csv,
 // orders.json, orders.db in the same folder), each with the benchmark rule
-// list and publishing into <folder>/results as CSV.
+// list (trim, number twice, filter, deduplicate, sort, select) and publishing
+// into <folder>/results as CSV, and "orders-csv-sums" over the CSV source
+// with a filter, a number rule and sums by region and city.
 //   make_bench_pipelines <folder>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +30,14 @@ std::vector<SorvoRule> benchmarkRules() {
                                                    "unit_price", "total"})};
 }
 
+std::vector<SorvoRule> sumRules() {
+  using Op = SorvoOperation;
+  return {SorvoRule::make(Op::filter, "status", "delivered", "", {}, {}, SorvoComparison::equals),
+          SorvoRule::make(Op::number, "total"),
+          SorvoRule::make(Op::aggregate, "total", "", "revenue", {}, {"region", "city"}, SorvoComparison::equals,
+                          SorvoAggregate::sum)};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,11 +51,13 @@ int main(int argc, char** argv) {
     SorvoSourceKind kind;
     const char* file;
     SorvoFormat format;
+    std::vector<SorvoRule> rules;
   };
   const Source sources[] = {
-      {"orders-csv", SorvoSourceKind::file, "orders.csv", SorvoFormat::csv},
-      {"orders-json", SorvoSourceKind::file, "orders.json", SorvoFormat::json},
-      {"orders-sqlite", SorvoSourceKind::sqlite, "orders.db", SorvoFormat::csv},
+      {"orders-csv", SorvoSourceKind::file, "orders.csv", SorvoFormat::csv, benchmarkRules()},
+      {"orders-json", SorvoSourceKind::file, "orders.json", SorvoFormat::json, benchmarkRules()},
+      {"orders-sqlite", SorvoSourceKind::sqlite, "orders.db", SorvoFormat::csv, benchmarkRules()},
+      {"orders-csv-sums", SorvoSourceKind::file, "orders.csv", SorvoFormat::csv, sumRules()},
   };
   for (const auto& s : sources) {
     SorvoSource source;
@@ -54,7 +66,7 @@ int main(int argc, char** argv) {
     source.format = s.format;
     if (s.kind == SorvoSourceKind::sqlite) source.table = "orders";
     SorvoPipeline pipeline(s.name, source, (folder / "results").string());
-    pipeline.rules = benchmarkRules();
+    pipeline.rules = s.rules;
     const auto path = folder / (std::string(s.name) + ".pipeline.json");
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         << SorvoJSON::write(pipeline.toJSON(), SorvoJSON::Layout::pretty);

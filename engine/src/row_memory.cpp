@@ -45,7 +45,7 @@ std::vector<void*>& spares() {
   return *list;
 }
 
-void* mapRegion() {
+void* mapRegion(bool hugePages) {
   {
     std::lock_guard guard(spareLock());
     if (!spares().empty()) {
@@ -63,7 +63,7 @@ void* mapRegion() {
   if (aligned > start) ::munmap(raw, aligned - start);
   const std::uintptr_t tail = aligned + kRegionBytes;
   if (const std::uintptr_t end = start + 2 * kRegionBytes; end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
-  ::madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);  // a hint; works without
+  if (hugePages) ::madvise(reinterpret_cast<void*>(aligned), kRegionBytes, MADV_HUGEPAGE);  // a hint only
   return reinterpret_cast<void*>(aligned);
 }
 
@@ -91,10 +91,15 @@ void unref(Region* region, std::size_t count) noexcept {
 // The region one thread carves from.
 class Carver {
  public:
+  // A huge page is faulted in whole, so a region only partly carved still
+  // costs its full 2 MiB; threads that carve a little each (the pool's
+  // workers, each reading a slice) use ordinary pages instead.
+  bool hugePages = true;
+
   void* carve(std::size_t bytes) {
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
       retire();
-      char* base = static_cast<char*>(mapRegion());
+      char* base = static_cast<char*>(mapRegion(hugePages));
       region_ = new (base) Region{{1 + kCredit}};
       credit_ = kCredit;
       next_ = base + kHeader;
@@ -141,6 +146,8 @@ void* carveShared(std::size_t bytes) {
 }
 
 }  // namespace
+
+void useOrdinaryPagesOnThisThread() noexcept { own.carver.hugePages = false; }
 
 void* allocate(std::size_t bytes) {
   if (kPlain || bytes > kLargest) return ::operator new(bytes);

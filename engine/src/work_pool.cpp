@@ -1,5 +1,7 @@
 #include "work_pool.h"
 
+#include "sorvo/detail/row_memory.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -44,15 +46,21 @@ std::size_t configuredWidth() {
     const unsigned long asked = std::strtoul(text, &end, 10);
     if (end != text && *end == '\0' && asked > 0) n = std::min<std::size_t>(n, asked);
   }
-  // More threads than this only add start-up and merging for 20 MB.
-  return std::min<std::size_t>(n, 32);
+  // Past eight threads a 20 MB source gains little more, while every
+  // thread adds its own partly filled memory and the risk of waiting on one
+  // that a busy machine has put aside.
+  return std::min<std::size_t>(n, 8);
 }
 
 class Pool {
  public:
   explicit Pool(std::size_t workers) {
     threads_.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < workers; ++i)
+      threads_.emplace_back([this] {
+        SorvoRowMemory::useOrdinaryPagesOnThisThread();
+        work();
+      });
     // The pool lives until the process ends; its threads wait on a
     // condition and hold nothing that an exit must release.
     for (auto& thread : threads_) thread.detach();

@@ -1,7 +1,8 @@
 #pragma once
 
 // One process-wide set of worker threads, sized to the processors this
-// process may run on, that engine calls fan their work out to.
+// process may run on (at most eight threads a call), that engine calls fan
+// their work out to.
 //
 // A call hands over a numbered list of tasks and takes part itself: it runs
 // tasks on its own thread while idle workers take the rest, and it returns

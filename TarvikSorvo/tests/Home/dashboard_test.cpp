@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
@@ -165,6 +166,31 @@ TEST_F(DashboardTest, ACardOpensOnClickAndOnReturnAndItsMenuAsksForRemoval) {
   QTest::keyClick(grid, Qt::Key_Left);
   QTest::keyClick(grid, Qt::Key_Return);
   ASSERT_TRUE(waitFor([&] { return model->draft() && model->draft()->id == a.id; }));
+}
+
+TEST_F(DashboardTest, AssistiveTechnologySeesOneButtonPerCard) {
+  const SorvoPipeline a("a <b>", {}, "");
+  const SorvoPipeline b("b", {}, "");
+  seed({a, b});
+  auto model = makeModel();
+  SorvoDashboard dashboard(*model);
+  dashboard.resize(1000, 800);
+  dashboard.show();
+  QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(dashboard.grid());
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->role(), QAccessible::List);
+  ASSERT_EQ(grid->childCount(), 2);
+  QAccessibleInterface* first = grid->child(0);
+  EXPECT_EQ(first->role(), QAccessible::Button);
+  EXPECT_EQ(first->text(QAccessible::Name), "a <b>");
+  EXPECT_EQ(first->text(QAccessible::Description), "Needs preview, Manual");
+  EXPECT_EQ(grid->indexOfChild(grid->child(1)), 1);
+  first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(waitFor([&] { return model->draft() && model->draft()->id == a.id; }));
+  model->select(std::nullopt);
+  model->setSearch(QStringLiteral("zzz"));
+  EXPECT_EQ(grid->childCount(), 0);
+  EXPECT_FALSE(first->isValid());
 }
 
 TEST_F(DashboardTest, ReadOnlyDisablesCreationButCardsStayUsable) {

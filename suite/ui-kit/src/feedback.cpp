@@ -181,6 +181,9 @@ BetaSupportView::BetaSupportView(const QString& appName, TarvikSignals& front, Q
   connect(copyButton_, &QPushButton::clicked, this, &BetaSupportView::copyReport);
   connect(sendButton_, &QPushButton::clicked, this, &BetaSupportView::sendReport);
   render();
+  // Focusing the form focuses the message: typing starts there, not on
+  // the report-type switch.
+  setFocusProxy(editor_);
 }
 
 QString BetaSupportView::message() const {

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -240,6 +241,7 @@ void TarvikSignals::showSupport(bool bug) {
     scroll->viewport()->setAutoFillBackground(false);
     tarvikWindowCanvas(form);
     layout->addWidget(scroll);
+    form->setFocus(Qt::OtherFocusReason);
     window->setFixedSize(kSupportWidth, height);
     TarvikWindowChrome::apply(window);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -250,6 +252,10 @@ void TarvikSignals::showSupport(bool bug) {
     supportWindow_ = window;
   }
   if (auto* form = supportWindow_->findChild<BetaSupportView*>()) form->clearResult();
+  if (!supportWindow_->isVisible()) {
+    // Reopened: from the top, where the kind just chosen shows.
+    if (auto* scroll = supportWindow_->findChild<QScrollArea*>()) scroll->verticalScrollBar()->setValue(0);
+  }
   supportWindow_->show();
   supportWindow_->raise();
   supportWindow_->activateWindow();

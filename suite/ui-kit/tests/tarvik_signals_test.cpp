@@ -197,6 +197,7 @@ TEST_F(TarvikSignalsTest, TheResultLineIsFreshOnEachOpenAndKeptInView) {
   auto* details = window->findChild<QToolButton*>(QStringLiteral("appDetailsDisclosure"));
   auto* result = window->findChild<QLabel*>(QStringLiteral("feedbackResult"));
   ASSERT_TRUE(scroll && form && editor && details && result);
+  EXPECT_EQ(window->focusWidget(), editor);
   editor->setPlainText(QStringLiteral("Kept & <b>literal</b>"));
   details->click();
   ASSERT_TRUE(details->isChecked());
@@ -218,6 +219,7 @@ TEST_F(TarvikSignalsTest, TheResultLineIsFreshOnEachOpenAndKeptInView) {
     EXPECT_TRUE(form->result().isEmpty());
     EXPECT_FALSE(result->isVisible());
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Kept & <b>literal</b>"));
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
   }
 }
 

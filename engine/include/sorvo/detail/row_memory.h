@@ -20,6 +20,9 @@ namespace SorvoRowMemory {
 void* allocate(std::size_t bytes);
 // REQUIRES: `block` came from allocate(bytes) with the same `bytes`.
 void release(void* block, std::size_t bytes) noexcept;
+// Regions made for this thread from now on use ordinary pages; the work
+// pool's threads call it.
+void useOrdinaryPagesOnThisThread() noexcept;
 
 }  // namespace SorvoRowMemory
 
