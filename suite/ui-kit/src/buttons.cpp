@@ -57,6 +57,36 @@ class ProminentFill : public QObject {
   QPushButton* button_;
 };
 
+// Keeps a button's symbol in its current text colours. The icon carries its
+// colours, so without this a symbol made in one appearance would keep that
+// appearance's ink after a switch; and its disabled tint is the button's own
+// disabled text colour, which the application palette may not match.
+class SymbolTint : public QObject {
+ public:
+  explicit SymbolTint(QAbstractButton* button) : QObject(button), button_(button) {
+    button->installEventFilter(this);
+  }
+  void set(const QString& symbol, const QColor& color) {
+    symbol_ = symbol;
+    color_ = color;
+    apply();
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == button_ && event->type() == QEvent::PaletteChange) apply();
+    return false;
+  }
+
+ private:
+  void apply() {
+    const QPalette& palette = button_->palette();
+    const QColor ink = color_.isValid() ? color_ : palette.color(QPalette::Active, QPalette::ButtonText);
+    button_->setIcon(TarvikSymbols::icon(symbol_, ink, palette.color(QPalette::Disabled, QPalette::ButtonText)));
+  }
+  QAbstractButton* button_;
+  QString symbol_;
+  QColor color_;
+};
+
 }  // namespace
 
 QPushButton* bordered(const QString& text, QWidget* parent, Size size) {
@@ -92,8 +122,14 @@ QToolButton* menuButton(const QString& text, QMenu* menu, QWidget* parent) {
 
 void setSymbol(QAbstractButton* button, const QString& symbol, const QColor& color) {
   if (!button) return;
-  const QColor ink = color.isValid() ? color : button->palette().color(QPalette::ButtonText);
-  button->setIcon(TarvikSymbols::icon(symbol, ink));
+  // One tint per button, however often its symbol changes (no Q_OBJECT, so
+  // no findChild).
+  SymbolTint* tint = nullptr;
+  for (QObject* child : button->children()) {
+    if ((tint = dynamic_cast<SymbolTint*>(child))) break;
+  }
+  if (!tint) tint = new SymbolTint(button);
+  tint->set(symbol, color);
   const int side = button->fontMetrics().height();
   button->setIconSize(QSize(side, side));
 }

@@ -10,7 +10,6 @@
 
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/symbols.h"
-#include "tarvik_ui/text_style.h"
 
 namespace {
 
@@ -70,6 +69,9 @@ TarvikDisclosureGroup::TarvikDisclosureGroup(const QString& title, QWidget* pare
   column->addWidget(header_);
   connect(header_, &QToolButton::clicked, this, [this] { setExpanded(!expanded_); });
   setTitle(title);
+  // The chevron is the header's icon: a group that is never opened and
+  // gets no content or symbol must still show it.
+  render();
 }
 
 void TarvikDisclosureGroup::setTitle(const QString& title) {
@@ -111,7 +113,9 @@ void TarvikDisclosureGroup::changeEvent(QEvent* event) {
 
 void TarvikDisclosureGroup::render() {
   header_->setProperty("tarvikExpanded", expanded_);
-  const QColor ink = TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary);
+  // The chevron is the group's only control cue: it takes the header's
+  // own text colour (a secondary tone of a thin stroke all but vanished).
+  const QColor ink = palette().color(QPalette::Active, QPalette::ButtonText);
   // The chevron points down when open and right when closed.
   const int side = header_->fontMetrics().height();
   const int gap = symbol_.isEmpty() ? 0 : 4;

@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 
@@ -173,7 +175,8 @@ QImage shape(const QString& name, int px, Source* from) {
 
 class SymbolIconEngine : public QIconEngine {
  public:
-  SymbolIconEngine(QString name, QColor color) : name_(std::move(name)), color_(color) {}
+  SymbolIconEngine(QString name, QColor color, QColor disabled)
+      : name_(std::move(name)), color_(color), disabled_(disabled) {}
 
   void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
     const int side = std::min(rect.width(), rect.height());
@@ -195,20 +198,26 @@ class SymbolIconEngine : public QIconEngine {
                                  std::max(scale, 1.0));
   }
 
-  QIconEngine* clone() const override { return new SymbolIconEngine(name_, color_); }
+  QIconEngine* clone() const override { return new SymbolIconEngine(name_, color_, disabled_); }
   QString key() const override { return QStringLiteral("TarvikSymbol"); }
   QString iconName() override { return name_; }
 
  private:
+  // A disabled symbol takes the disabled text colour, as its button's label
+  // does. Fading the enabled colour instead loses it: white on a prominent
+  // button becomes white on the plain disabled button face. The style asks
+  // for the pixmap without the widget, so the application palette (the
+  // appearance's) stands in when the caller gave no colour; it is read at
+  // draw time so it follows an appearance change.
   QColor colorFor(QIcon::Mode mode) const {
     if (mode != QIcon::Disabled) return color_;
-    QColor c = color_;
-    c.setAlphaF(c.alphaF() * 0.35f);
-    return c;
+    if (disabled_.isValid()) return disabled_;
+    return QGuiApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
   }
 
   QString name_;
   QColor color_;
+  QColor disabled_;
 };
 
 }  // namespace
@@ -257,7 +266,9 @@ QPixmap pixmap(const QString& name, int size, const QColor& color, qreal deviceP
   return out;
 }
 
-QIcon icon(const QString& name, const QColor& color) { return QIcon(new SymbolIconEngine(name, color)); }
+QIcon icon(const QString& name, const QColor& color, const QColor& disabledColor) {
+  return QIcon(new SymbolIconEngine(name, color, disabledColor));
+}
 
 void prepareIconTheme() {
   static bool done = false;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QPalette>
 #include <QTemporaryDir>
 
 #include "tarvik_ui/symbols.h"
@@ -55,7 +57,7 @@ TEST(TarvikSymbols, UnknownNameGetsThePlaceholder) {
   EXPECT_GT(inkedPixels(TarvikSymbols::pixmap("", 16, Qt::red), Qt::red, &blank), 10);
 }
 
-TEST(TarvikSymbols, IconDrawsEverySizeAndDimsWhenDisabled) {
+TEST(TarvikSymbols, IconDrawsEverySizeAndTakesTheDisabledTextColourWhenDisabled) {
   const QIcon icon = TarvikSymbols::icon("plus", Qt::black);
   ASSERT_FALSE(icon.isNull());
   for (int side : {12, 16, 26, 64}) {
@@ -65,12 +67,26 @@ TEST(TarvikSymbols, IconDrawsEverySizeAndDimsWhenDisabled) {
     bool tinted = false;
     EXPECT_GT(inkedPixels(normal, Qt::black, &tinted), 0);
   }
-  const QImage disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
-  int maxAlpha = 0;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) maxAlpha = std::max(maxAlpha, disabled.pixelColor(x, y).alpha());
-  EXPECT_GT(maxAlpha, 0);
-  EXPECT_LT(maxAlpha, 128);
+  // Disabled, the symbol is drawn solid in the disabled text colour (the
+  // application's unless one is given), never as a fade of its own colour
+  // that a disabled button face would swallow.
+  const QColor appDisabled = QGuiApplication::palette().color(QPalette::Disabled, QPalette::ButtonText);
+  const struct {
+    QIcon icon;
+    QColor ink;
+  } cases[] = {{icon, appDisabled}, {TarvikSymbols::icon("plus", Qt::white, Qt::darkGray), QColor(Qt::darkGray)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ink.name().toStdString());
+    const QImage disabled = c.icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    int solid = 0;
+    for (int y = 0; y < 32; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const QColor px = disabled.pixelColor(x, y);
+        solid += px.alpha() == 255 && px.rgb() == c.ink.rgb();
+      }
+    }
+    EXPECT_GT(solid, 20);
+  }
 }
 
 TEST(TarvikSymbols, ThemeLookupOnAnEmptySearchPathNeverLeavesABlank) {

@@ -28,7 +28,9 @@ QPushButton* prominent(const QString& text, QWidget* parent = nullptr, Size size
 QToolButton* menuButton(const QString& text, QMenu* menu, QWidget* parent = nullptr);
 
 // Puts the symbol before the button's text, drawn in `color` (an invalid
-// colour: the button's own text colour), at the font's height.
+// colour: the button's own text colour, kept up with palette changes), at
+// the font's height. While the button is disabled the symbol takes the
+// button's disabled text colour, so it stays visible as its label does.
 void setSymbol(QAbstractButton* button, const QString& symbol, const QColor& color = {});
 
 }  // namespace TarvikButtons

@@ -12,7 +12,9 @@ class QToolButton;
 // title is not shown; it is the control's accessible name. Left and Right
 // move the choice while the control has focus. `chosen` fires only for the
 // user's choice (click or key) and only when it changes the choice;
-// setCurrentIndex never signals. Segment texts are shown literally.
+// setCurrentIndex never signals. Segment texts are shown literally. The
+// chosen segment is filled with the palette's highlight (the theme's
+// control accent) in both appearances.
 class TarvikSegmentedControl : public QWidget {
   Q_OBJECT
  public:
@@ -38,6 +40,9 @@ class TarvikSegmentedControl : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void userChoose(int index);

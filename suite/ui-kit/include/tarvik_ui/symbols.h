@@ -33,9 +33,10 @@ Source source(const QString& name);
 QPixmap pixmap(const QString& name, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
 // An icon that draws the symbol at whatever size Qt asks for, filled with
-// `color` (the disabled mode with `color` at 35 % opacity). Make it again
-// when the colour should follow an appearance change.
-QIcon icon(const QString& name, const QColor& color);
+// `color`; the disabled mode is filled with `disabledColor`, else with the
+// application palette's disabled button text at the time it is drawn. Make
+// it again when `color` should follow an appearance change.
+QIcon icon(const QString& name, const QColor& color, const QColor& disabledColor = {});
 
 // Lets the icon theme be found where the platform sets no theme (offscreen,
 // bare window managers): adds the XDG data folders' "icons" to the search
