@@ -43,11 +43,10 @@ QLabel* textLabel(const QString& objectName, TarvikTextStyle::Style style, QWidg
   return label;
 }
 
-// Answers are untrusted: a long word must wrap inside the pane rather
-// than widen it.
+// Answers are untrusted: a long word must stay inside the pane rather
+// than widen it (the label's minimum width would be that word's).
 void wrapAnywhere(QLabel* label) {
   label->setWordWrap(true);
-  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   label->setMinimumWidth(1);
 }
 

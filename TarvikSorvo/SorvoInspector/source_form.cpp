@@ -329,6 +329,8 @@ void SorvoSourceForm::render() {
   connector_->setCurrentIndex(indexOf(source.kind));
 
   httpRows_->setVisible(http);
+  // A long address reads from its start while the user is elsewhere.
+  if (!url_->hasFocus() && !url_->isModified()) url_->setCursorPosition(0);
   tokenGroup_->setTitle(context_.hasToken ? QStringLiteral("Token stored") : QStringLiteral("Authentication"));
   tokenGroup_->setSymbol(context_.hasToken ? QStringLiteral("lock.fill") : QStringLiteral("lock"));
   if (tokenField_->text() != context_.token) tokenField_->setText(context_.token);

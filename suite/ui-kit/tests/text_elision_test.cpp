@@ -40,8 +40,12 @@ TEST(TarvikTextElision, FitsInTwoLinesKeepingBothEnds) {
       EXPECT_GT(shown.size(), 20);
       // No character is cut in half.
       for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (shown[i].isHighSurrogate()) EXPECT_TRUE(i + 1 < shown.size() && shown[i + 1].isLowSurrogate());
-        if (shown[i].isLowSurrogate()) EXPECT_TRUE(i > 0 && shown[i - 1].isHighSurrogate());
+        if (shown[i].isHighSurrogate()) {
+          EXPECT_TRUE(i + 1 < shown.size() && shown[i + 1].isLowSurrogate());
+        }
+        if (shown[i].isLowSurrogate()) {
+          EXPECT_TRUE(i > 0 && shown[i - 1].isHighSurrogate());
+        }
       }
     }
   }
