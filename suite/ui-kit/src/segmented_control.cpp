@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/symbols.h"
 
@@ -35,7 +37,7 @@ class Segment : public QToolButton {
 
   QSize sizeHint() const override {
     const QFontMetrics fm = fontMetrics();
-    int width = fm.horizontalAdvance(text()) + 2 * kPadding;
+    int width = textWidth() + 2 * kPadding;
     if (!symbol_.isEmpty()) width += fm.height() + 4;
     return {width, std::max(24, fm.height() + 10)};
   }
@@ -64,8 +66,9 @@ class Segment : public QToolButton {
     const int side = symbol_.isEmpty() ? 0 : fm.height();
     const int gap = side > 0 ? 4 : 0;
     const int room = std::max(0, width() - 2 * kPadding - side - gap);
-    const QString label = fm.elidedText(text(), Qt::ElideRight, room);
-    const int content = side + gap + fm.horizontalAdvance(label);
+    // Elided only when the segment is given less than its text needs.
+    const QString label = textWidth() <= room ? text() : fm.elidedText(text(), Qt::ElideRight, room);
+    const int content = side + gap + std::min(room, textWidth());
     int x = (width() - content) / 2;
     if (side > 0) {
       p.drawPixmap(QRect(x, (height() - side) / 2, side, side),
@@ -77,6 +80,12 @@ class Segment : public QToolButton {
   }
 
  private:
+  // Rounded up: the whole-pixel advance may fall short of the drawn text,
+  // which would elide a text given exactly its advance.
+  int textWidth() const {
+    return static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+  }
+
   QString symbol_;
 };
 
