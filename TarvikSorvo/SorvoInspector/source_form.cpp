@@ -285,10 +285,10 @@ void SorvoSourceForm::storeToken() {
         --secretCalls_;
         if (!result.value) {
           // The typed token, the credential id and hasToken stay as they were.
-          model_.setFailure(QString::fromStdString(result.error));
-          render();
+          showFailure(result.error);
           return;
         }
+        clearOwnFailure();
         context_.pipe.edit([&](SorvoPipeline& p) { p.source.credentialID = id; });
         context_.token.clear();
         tokenField_->clear();
@@ -312,14 +312,28 @@ void SorvoSourceForm::removeToken() {
       [this](SorvoTaskResult<bool> result) {
         --secretCalls_;
         if (!result.value) {
-          model_.setFailure(QString::fromStdString(result.error));
-          render();
+          showFailure(result.error);
           return;
         }
+        clearOwnFailure();
         context_.pipe.edit([&](SorvoPipeline& p) { p.source.credentialID = SorvoUUID::random().text(); });
         context_.hasToken = false;
         render();
       });
+}
+
+void SorvoSourceForm::showFailure(const std::string& error) {
+  shownFailure_ = QString::fromStdString(error);
+  model_.setFailure(shownFailure_);
+  render();
+}
+
+void SorvoSourceForm::clearOwnFailure() {
+  // A keyring call that now succeeds takes back the banner an earlier one
+  // of this form raised (a cancelled unlock prompt, say); any other
+  // failure stays.
+  if (!shownFailure_.isEmpty() && model_.failure() == shownFailure_) model_.setFailure(QString());
+  shownFailure_.clear();
 }
 
 void SorvoSourceForm::render() {

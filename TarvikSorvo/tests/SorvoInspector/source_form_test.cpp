@@ -333,6 +333,18 @@ TEST_F(SourceFormTest, AFailedStoreOrRemoveKeepsTokenIdAndState) {
   EXPECT_EQ(model->failure(), "Could not store token in the keyring.");  // the fake's one message
   EXPECT_EQ(model->draft()->source.credentialID, id);
   EXPECT_TRUE(child<QPushButton>(*inspector, "removeTokenButton")->isVisible());
+
+  // Once the keyring answers again, the banner of the failed call goes;
+  // a failure from elsewhere would stay.
+  fake.failing = false;
+  QTest::mouseClick(child<QPushButton>(*inspector, "storeTokenButton"), Qt::LeftButton);
+  ASSERT_TRUE(idle(*f));
+  EXPECT_EQ(model->failure(), "");
+  EXPECT_NE(model->draft()->source.credentialID, id);
+  model->setFailure("Something else failed.");
+  QTest::mouseClick(child<QPushButton>(*inspector, "removeTokenButton"), Qt::LeftButton);
+  ASSERT_TRUE(idle(*f));
+  EXPECT_EQ(model->failure(), "Something else failed.");
 }
 
 TEST_F(SourceFormTest, TablesAreListedInNameOrderWithAMissingSavedTableFirst) {
