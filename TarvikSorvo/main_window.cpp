@@ -41,11 +41,15 @@ SorvoMainWindow::SorvoMainWindow(SorvoModel& model, QWidget* parent) : QMainWind
     if (!settingsKeys.contains(key)) settingsKeys.append(key);
   }
   settingsAction_->setShortcuts(settingsKeys);
+  // Quit and Settings answer in every window of the application (the
+  // settings and feedback windows too), as their menu commands would.
+  settingsAction_->setShortcutContext(Qt::ApplicationShortcut);
   connect(settingsAction_, &QAction::triggered, this, &SorvoMainWindow::openSettings);
   file->addSeparator();
   quitAction_ = file->addAction(QStringLiteral("Quit Sorvo"));
   quitAction_->setObjectName(QStringLiteral("quitAction"));
   quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  quitAction_->setShortcutContext(Qt::ApplicationShortcut);
   connect(quitAction_, &QAction::triggered, this, &SorvoMainWindow::quitRequested);
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->setObjectName(QStringLiteral("helpMenu"));

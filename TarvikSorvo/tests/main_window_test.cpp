@@ -2,6 +2,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QApplication>
 #include <QTest>
 
 #include "Home/pipeline_list.h"
@@ -71,6 +73,24 @@ TEST_F(MainWindowTest, FileMenuActionsFollowTheModel) {
   create->trigger();
   EXPECT_EQ(model->library().pipelines.size(), 2u);
   EXPECT_EQ(model->draft()->name, "Untitled pipeline");
+}
+
+// Ctrl+Q quits from the settings window too, not only from the main one.
+TEST_F(MainWindowTest, QuitShortcutWorksInTheSettingsWindow) {
+  auto model = makeModel();
+  SorvoMainWindow window(*model);
+  window.show();
+  QSignalSpy quit(&window, &SorvoMainWindow::quitRequested);
+  window.findChild<QAction*>("settingsAction")->trigger();
+  QWidget* settings = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top != &window && top->isVisible() && top->isWindow() && top->parentWidget() == &window) settings = top;
+  }
+  ASSERT_NE(settings, nullptr);
+  settings->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+  QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quit.count(), 1);
 }
 
 TEST_F(MainWindowTest, ClickingAPipelineOpensItAfterSavingTheOpenDraft) {

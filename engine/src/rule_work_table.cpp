@@ -1,5 +1,7 @@
 #include "rule_work_table.h"
 
+#include "row_blocks.h"
+
 #include <numeric>
 #include <utility>
 
@@ -37,7 +39,13 @@ SorvoCell* WorkTable::writable(std::size_t index) {
   // null and are never read.
   std::vector<SorvoCell> cells(read_->rows.size());
   const SorvoRow* rows = read_->rows.data();
-  for (const std::uint32_t at : order_) cells[at] = rows[at][source.index];
+  const std::size_t column = source.index;
+  SorvoRowBlocks::forEach(order_.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::uint32_t at = order_[r];
+      cells[at] = rows[at][column];
+    }
+  });
   source.own = static_cast<std::ptrdiff_t>(owned_.size());
   owned_.push_back(std::move(cells));
   return owned_.back().data();
@@ -90,30 +98,35 @@ SorvoTable WorkTable::take() {
   const SorvoRow* readRows = read_->rows.data();
   // After a sort the rows are read in scattered order, so each row's place
   // in the row list and then its cells are fetched some rows ahead.
+  // Blocks of rows are built on the work pool; every slot is read by one
+  // row only, so the blocks never touch the same cell.
   constexpr std::size_t kAhead = 8;
   const std::size_t count = order_.size();
   std::vector<SorvoRow> rows(count);
-  for (std::size_t r = 0; r < count; ++r) {
-    if (r + 2 * kAhead < count) __builtin_prefetch(&readRows[order_[r + 2 * kAhead]]);
-    if (r + kAhead < count) {
-      const std::uint32_t ahead = order_[r + kAhead];
-      const SorvoCell* cells = readRows[ahead].data();
-      for (std::size_t c = 0; c < width; ++c)
-        __builtin_prefetch(own[c] ? own[c] + ahead : cells + sources_[c].index);
+  SorvoRowBlocks::forEach(count, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      if (r + 2 * kAhead < end) __builtin_prefetch(&readRows[order_[r + 2 * kAhead]]);
+      if (r + kAhead < end) {
+        const std::uint32_t ahead = order_[r + kAhead];
+        const SorvoCell* cells = readRows[ahead].data();
+        for (std::size_t c = 0; c < width; ++c)
+          __builtin_prefetch(own[c] ? own[c] + ahead : cells + sources_[c].index);
+      }
+      const std::uint32_t at = order_[r];
+      SorvoRow& row = rows[r];
+      row.reserve(width);
+      if (ownRows) {
+        SorvoRow& from = built_.rows[at];
+        for (std::size_t c = 0; c < width; ++c)
+          row.push_back(own[c] ? std::move(own[c][at]) : std::move(from[sources_[c].index]));
+      } else {
+        // The input is only read: its cells are copied.
+        const SorvoRow& from = readRows[at];
+        for (std::size_t c = 0; c < width; ++c)
+          row.push_back(own[c] ? std::move(own[c][at]) : from[sources_[c].index]);
+      }
     }
-    const std::uint32_t at = order_[r];
-    SorvoRow& row = rows[r];
-    row.reserve(width);
-    if (ownRows) {
-      SorvoRow& from = built_.rows[at];
-      for (std::size_t c = 0; c < width; ++c)
-        row.push_back(own[c] ? std::move(own[c][at]) : std::move(from[sources_[c].index]));
-    } else {
-      // The input is only read: its cells are copied.
-      const SorvoRow& from = readRows[at];
-      for (std::size_t c = 0; c < width; ++c) row.push_back(own[c] ? std::move(own[c][at]) : from[sources_[c].index]);
-    }
-  }
+  });
   owned_.clear();
   built_ = SorvoTable();
   // The rules keep every table invariant (select checks its names), so the

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "row_blocks.h"
 #include "rule_operations.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
@@ -30,23 +31,27 @@ void trim(WorkTable& table, const SorvoRule& rule) {
 void number(WorkTable& table, const SorvoRule& rule) {
   const std::size_t index = column(table.columns, rule.column);
   SorvoCell* cells = table.writable(index);
-  for (std::size_t r = 0; r < table.rowCount(); ++r) {
-    SorvoCell& cell = cells[table.slot(r)];
-    switch (cell.kind()) {
-      case SorvoCell::Kind::text:
-        if (!cell.textValue().empty()) cell = SorvoCell::number(SorvoRules::decimal(cell.textValue()));
-        break;
-      case SorvoCell::Kind::boolean:
-        // A truth value is never a number; the parser refuses "true" and
-        // "false" with its own message, which is the one the user sees.
-        SorvoRules::decimal(cell.display());
-        throw SorvoError("‘" + cell.display() +
-                         "’ is not an unambiguous decimal number. Use a dot for decimals and no thousands separator.");
-      case SorvoCell::Kind::number:
-      case SorvoCell::Kind::null:
-        break;
+  // Blocks of rows on the work pool; the first failing row still gives the
+  // message, and a failure drops the whole work table anyway.
+  SorvoRowBlocks::forEachInOrder(table.rowCount(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      SorvoCell& cell = cells[table.slot(r)];
+      switch (cell.kind()) {
+        case SorvoCell::Kind::text:
+          if (!cell.textValue().empty()) cell = SorvoCell::number(SorvoRules::decimal(cell.textValue()));
+          break;
+        case SorvoCell::Kind::boolean:
+          // A truth value is never a number; the parser refuses "true" and
+          // "false" with its own message, which is the one the user sees.
+          SorvoRules::decimal(cell.display());
+          throw SorvoError("‘" + cell.display() +
+                           "’ is not an unambiguous decimal number. Use a dot for decimals and no thousands separator.");
+        case SorvoCell::Kind::number:
+        case SorvoCell::Kind::null:
+          break;
+      }
     }
-  }
+  });
 }
 
 namespace {

@@ -209,6 +209,42 @@ TEST(RulesNumber, ConvertsNonEmptyTextAndKeepsTheRest) {
   EXPECT_EQ(rowsText(out), (Rows{"12", "''", "null", "3.5", "1000", "-0.5", "0.5"}));
 }
 
+// Tables of many row blocks, which the rules work through on several
+// threads: the first failing row in row order gives the message, whichever
+// block fails first in time, and every converted and reordered cell ends up
+// where one pass puts it.
+TEST(RulesNumber, ManyRowsConvertInOrderAndTheFirstFailingRowSpeaks) {
+  std::vector<SorvoCell> cells;
+  for (int i = 0; i < 60'000; ++i) cells.push_back(T(std::to_string(i % 977) + "." + std::to_string(i % 10)));
+  const SorvoTable clean = columnTable("v", cells);
+  const SorvoTable out = SorvoRules::apply(clean, {SorvoRule::make(Op::number, "v"), sortRule("v", false)});
+  ASSERT_EQ(out.rows.size(), 60'000u);
+  EXPECT_EQ(cellText(out.rows.front()[0]), "976.9");
+  for (std::size_t r = 1; r < out.rows.size(); ++r)
+    ASSERT_FALSE(*out.rows[r - 1][0].numeric() < *out.rows[r][0].numeric()) << r;
+
+  struct Case {
+    std::vector<std::pair<int, SorvoCell>> bad;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{50'000, T("1,5")}, {9'000, B(true)}}, notDecimal("true")},
+      {{{59'999, T("x")}}, notDecimal("x")},
+      {{{8'192, T("2,0")}, {8'191, T("1,0")}, {100, T("")}}, notDecimal("1,0")},
+  };
+  for (const Case& c : cases) {
+    std::vector<SorvoCell> faulty = cells;
+    for (const auto& [row, cell] : c.bad) faulty[static_cast<std::size_t>(row)] = cell;
+    const SorvoTable in = columnTable("v", faulty);
+    try {
+      run(in, SorvoRule::make(Op::number, "v"));
+      ADD_FAILURE() << "no failure";
+    } catch (const SorvoError& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+}
+
 TEST(RulesFilter, EachComparison) {
   const SorvoTable words = columnTable("v", {T("Paris"), T("PARIS"), N("1.50"), T("1.5"), T(""), Null(), T(" "),
                                              B(true), T(kNFC), T(kNFD)});

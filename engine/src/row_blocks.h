@@ -1,0 +1,50 @@
+#pragma once
+
+// Work over a table's rows in blocks on the work pool: body(begin, end) for
+// consecutive blocks covering [0, count), each on whichever thread takes it.
+// Small tables are one block on the caller's thread.
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <vector>
+
+#include "work_pool.h"
+
+namespace SorvoRowBlocks {
+
+inline constexpr std::size_t kBlockRows = 8192;
+
+template <typename Body>
+void forEach(std::size_t count, Body&& body) {
+  const std::size_t blocks = (count + kBlockRows - 1) / kBlockRows;
+  if (blocks <= 1 || SorvoPool::width() < 2) {
+    body(std::size_t{0}, count);
+    return;
+  }
+  SorvoPool::run(blocks, [&](std::size_t b) { body(b * kBlockRows, std::min(count, (b + 1) * kBlockRows)); });
+}
+
+// As forEach, for a body that may throw at a row: every block runs to its
+// own first failure, and the failure of the earliest block (so of the first
+// failing row) is rethrown, as a pass in row order would have thrown it.
+template <typename Body>
+void forEachInOrder(std::size_t count, Body&& body) {
+  const std::size_t blocks = std::max<std::size_t>(1, (count + kBlockRows - 1) / kBlockRows);
+  if (blocks == 1 || SorvoPool::width() < 2) {
+    body(std::size_t{0}, count);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(blocks);
+  SorvoPool::run(blocks, [&](std::size_t b) {
+    try {
+      body(b * kBlockRows, std::min(count, (b + 1) * kBlockRows));
+    } catch (...) {
+      failures[b] = std::current_exception();
+    }
+  });
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace SorvoRowBlocks
