@@ -382,6 +382,23 @@ TEST_F(SourceFormTest, TablesAreListedInNameOrderWithAMissingSavedTableFirst) {
   }
 }
 
+TEST_F(SourceFormTest, AVeryLongTableNameKeepsTheFormNarrow) {
+  const std::string name(10'000, 't');
+  const auto db = database("long.sqlite", {name});
+  auto model = makeFormModel();
+  setSource(*model, [&](SorvoSource& s) {
+    s.kind = SorvoSourceKind::sqlite;
+    s.location = db.string();
+    s.table = name;
+  });
+  auto inspector = inspect(*model);
+  ASSERT_TRUE(idle(*form(*inspector)));
+  auto* picker = child<QComboBox>(*inspector, "tablePicker");
+  ASSERT_EQ(picker->count(), 1);
+  EXPECT_EQ(picker->itemText(0).size(), 10'000);
+  EXPECT_LE(form(*inspector)->minimumSizeHint().width(), SorvoInspector::kWidth);
+}
+
 TEST_F(SourceFormTest, ChoosingATableWritesItsName) {
   const auto db = database("shop.sqlite", {"a&b", "b"});
   auto model = makeFormModel();
