@@ -141,9 +141,6 @@ SorvoSourceForm::SorvoSourceForm(SorvoModel& model, SorvoInspectorContext& conte
   remove_->setObjectName(QStringLiteral("removeTokenButton"));
   connect(store_, &QPushButton::clicked, this, &SorvoSourceForm::storeToken);
   connect(remove_, &QPushButton::clicked, this, &SorvoSourceForm::removeToken);
-  connect(tokenField_, &QLineEdit::returnPressed, this, [this] {
-    if (store_->isEnabled()) storeToken();
-  });
   tokenButtons->addWidget(store_);
   tokenButtons->addWidget(remove_);
   tokenButtons->addStretch(1);
