@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "SorvoInspector/info_button_slot.h"
+#include "Guide/sorvo_info_button.h"
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/symbols.h"
 #include "tarvik_ui/text_style.h"
@@ -43,7 +43,7 @@ void caption(QWidget* widget) {
 }
 
 QWidget* infoButton(const QString& title, const QString& text, const QString& objectName, QWidget* parent) {
-  QWidget* button = sorvoInfoButton(title, text, parent);
+  auto* button = new SorvoInfoButton(title, text, parent);
   button->setObjectName(objectName);
   tarvikControlFocus(button);
   return button;

@@ -141,9 +141,6 @@ SorvoSourceForm::SorvoSourceForm(SorvoModel& model, SorvoInspectorContext& conte
   remove_->setObjectName(QStringLiteral("removeTokenButton"));
   connect(store_, &QPushButton::clicked, this, &SorvoSourceForm::storeToken);
   connect(remove_, &QPushButton::clicked, this, &SorvoSourceForm::removeToken);
-  connect(tokenField_, &QLineEdit::returnPressed, this, [this] {
-    if (store_->isEnabled()) storeToken();
-  });
   tokenButtons->addWidget(store_);
   tokenButtons->addWidget(remove_);
   tokenButtons->addStretch(1);
@@ -285,10 +282,10 @@ void SorvoSourceForm::storeToken() {
         --secretCalls_;
         if (!result.value) {
           // The typed token, the credential id and hasToken stay as they were.
-          model_.setFailure(QString::fromStdString(result.error));
-          render();
+          showFailure(result.error);
           return;
         }
+        clearOwnFailure();
         context_.pipe.edit([&](SorvoPipeline& p) { p.source.credentialID = id; });
         context_.token.clear();
         tokenField_->clear();
@@ -312,14 +309,28 @@ void SorvoSourceForm::removeToken() {
       [this](SorvoTaskResult<bool> result) {
         --secretCalls_;
         if (!result.value) {
-          model_.setFailure(QString::fromStdString(result.error));
-          render();
+          showFailure(result.error);
           return;
         }
+        clearOwnFailure();
         context_.pipe.edit([&](SorvoPipeline& p) { p.source.credentialID = SorvoUUID::random().text(); });
         context_.hasToken = false;
         render();
       });
+}
+
+void SorvoSourceForm::showFailure(const std::string& error) {
+  shownFailure_ = QString::fromStdString(error);
+  model_.setFailure(shownFailure_);
+  render();
+}
+
+void SorvoSourceForm::clearOwnFailure() {
+  // A keyring call that now succeeds takes back the banner an earlier one
+  // of this form raised (a cancelled unlock prompt, say); any other
+  // failure stays.
+  if (!shownFailure_.isEmpty() && model_.failure() == shownFailure_) model_.setFailure(QString());
+  shownFailure_.clear();
 }
 
 void SorvoSourceForm::render() {

@@ -51,6 +51,8 @@ class SorvoSourceForm : public QWidget {
   void renderTables();
   void startTokenPresence();
   void startTableListing();
+  void showFailure(const std::string& error);
+  void clearOwnFailure();
 
   SorvoModel& model_;
   SorvoInspectorContext& context_;
@@ -73,6 +75,7 @@ class SorvoSourceForm : public QWidget {
   QWidget* arrayKeyRow_;
   QLineEdit* arrayKey_;
 
+  QString shownFailure_;  // the failure text this form's last keyring call set
   std::string tokenKey_;
   std::string tableKey_;
   bool keysSeen_ = false;

@@ -323,6 +323,20 @@ TEST_F(AIInspectorTest, AProposalShowsItsCountsExplanationAndSteps) {
   EXPECT_TRUE(rows[2]->toolTip().contains("a&amp;b")) << rows[2]->toolTip().toStdString();
 }
 
+TEST_F(AIInspectorTest, VeryLongAnswerTextsStayInsideThePane) {
+  const std::string word(4'000, 'w');
+  const std::string column(10'000, 'c');
+  held_->answer = R"({"explanation":")" + word + R"(","rules":[{"operation":"trim","column":")" + column + R"("}]})";
+  auto model = makePreviewed();
+  auto inspector = inspect(*model);
+  type(*inspector, "Trim");
+  suggest(*inspector, *model);
+  ASSERT_TRUE(model->proposal());
+  QWidget* panel = child<QWidget>(*inspector, "aiInspector");
+  EXPECT_LE(panel->minimumSizeHint().width(), SorvoInspector::kWidth);
+  EXPECT_EQ(child<QLabel>(*inspector, "proposalExplanation")->text().size(), 4'000);
+}
+
 TEST_F(AIInspectorTest, AProposalWithoutStepsAppliesAnEmptyList) {
   held_->answer = R"({"explanation":"Nothing is needed.","rules":[]})";
   auto model = makePreviewed(5);

@@ -333,6 +333,18 @@ TEST_F(SourceFormTest, AFailedStoreOrRemoveKeepsTokenIdAndState) {
   EXPECT_EQ(model->failure(), "Could not store token in the keyring.");  // the fake's one message
   EXPECT_EQ(model->draft()->source.credentialID, id);
   EXPECT_TRUE(child<QPushButton>(*inspector, "removeTokenButton")->isVisible());
+
+  // Once the keyring answers again, the banner of the failed call goes;
+  // a failure from elsewhere would stay.
+  fake.failing = false;
+  QTest::mouseClick(child<QPushButton>(*inspector, "storeTokenButton"), Qt::LeftButton);
+  ASSERT_TRUE(idle(*f));
+  EXPECT_EQ(model->failure(), "");
+  EXPECT_NE(model->draft()->source.credentialID, id);
+  model->setFailure("Something else failed.");
+  QTest::mouseClick(child<QPushButton>(*inspector, "removeTokenButton"), Qt::LeftButton);
+  ASSERT_TRUE(idle(*f));
+  EXPECT_EQ(model->failure(), "Something else failed.");
 }
 
 TEST_F(SourceFormTest, TablesAreListedInNameOrderWithAMissingSavedTableFirst) {
@@ -368,6 +380,23 @@ TEST_F(SourceFormTest, TablesAreListedInNameOrderWithAMissingSavedTableFirst) {
     EXPECT_EQ(picker->currentIndex(), picker->findData(QString::fromStdString(c.table)));
     EXPECT_EQ(model->failure(), "");  // a failed listing says nothing
   }
+}
+
+TEST_F(SourceFormTest, AVeryLongTableNameKeepsTheFormNarrow) {
+  const std::string name(10'000, 't');
+  const auto db = database("long.sqlite", {name});
+  auto model = makeFormModel();
+  setSource(*model, [&](SorvoSource& s) {
+    s.kind = SorvoSourceKind::sqlite;
+    s.location = db.string();
+    s.table = name;
+  });
+  auto inspector = inspect(*model);
+  ASSERT_TRUE(idle(*form(*inspector)));
+  auto* picker = child<QComboBox>(*inspector, "tablePicker");
+  ASSERT_EQ(picker->count(), 1);
+  EXPECT_EQ(picker->itemText(0).size(), 10'000);
+  EXPECT_LE(form(*inspector)->minimumSizeHint().width(), SorvoInspector::kWidth);
 }
 
 TEST_F(SourceFormTest, ChoosingATableWritesItsName) {
