@@ -326,7 +326,7 @@ QWidget* SorvoEditor::buildWorkspaceBar() {
   connect(destination, &QAction::triggered, this, [this] { showStage(SorvoStage::destination()); });
   parts_->options = TarvikButtons::menuButton(QString(), menu);
   parts_->options->setObjectName(QStringLiteral("optionsButton"));
-  parts_->options->setIcon(TarvikSymbols::icon(QStringLiteral("ellipsis"), menuColor));
+  TarvikButtons::setSymbol(parts_->options, QStringLiteral("ellipsis"), TarvikTextStyle::Tone::primary);
   TarvikAccessibility::setHelp(parts_->options, QStringLiteral("Pipeline options"));
   TarvikAccessibility::setLabel(parts_->options, QStringLiteral("Pipeline options"));
   row->addWidget(parts_->options);

@@ -1,6 +1,7 @@
 #include "sorvo_home.h"
 
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
@@ -17,18 +18,40 @@
 #include "sorvo_model.h"
 #include "tarvik_ui/window_chrome.h"
 
+namespace {
+
+// The one-pixel handle is the divider between the two columns, painted in
+// the palette's mid tone. Not a style sheet: every widget under one keeps
+// the palette it was polished with, so the whole home would stay in the
+// old appearance after a switch.
+class DividerHandle : public QSplitterHandle {
+ public:
+  using QSplitterHandle::QSplitterHandle;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), palette().color(QPalette::Mid)); }
+};
+
+class DividedSplitter : public QSplitter {
+ public:
+  using QSplitter::QSplitter;
+
+ protected:
+  QSplitterHandle* createHandle() override { return new DividerHandle(orientation(), this); }
+};
+
+}  // namespace
+
 SorvoHome::SorvoHome(SorvoModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("home"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  splitter_ = new QSplitter(Qt::Horizontal);
+  splitter_ = new DividedSplitter(Qt::Horizontal);
   splitter_->setObjectName(QStringLiteral("homeSplitter"));
   splitter_->setChildrenCollapsible(false);
   splitter_->setHandleWidth(1);
-  // The one-pixel handle is the divider between the two columns.
-  splitter_->setStyleSheet(QStringLiteral("QSplitter::handle { background: palette(mid); }"));
   layout->addWidget(splitter_);
 
   sidebar_ = new SorvoHomeSidebar(model_);

@@ -16,6 +16,7 @@
 #include "SorvoInspector/info_button_slot.h"
 #include "tarvik_ui/accessibility.h"
 #include "tarvik_ui/binding.h"
+#include "tarvik_ui/buttons.h"
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/symbols.h"
 #include "tarvik_ui/text_style.h"
@@ -120,8 +121,7 @@ SorvoRuleFields::SorvoRuleFields(SorvoRuleBinding rule, QStringList columns, QWi
     columnMenu_->setObjectName(QStringLiteral("columnMenu"));
     columnMenu_->setAutoRaise(true);
     columnMenu_->setPopupMode(QToolButton::InstantPopup);
-    columnMenu_->setIcon(TarvikSymbols::icon(QStringLiteral("chevron.down"),
-                                             TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary)));
+    TarvikButtons::setSymbol(columnMenu_, QStringLiteral("chevron.down"), TarvikTextStyle::Tone::secondary);
     // The chevron is the whole label; Qt's own arrow would be a second one.
     columnMenu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     TarvikAccessibility::setHelp(columnMenu_, QStringLiteral("Choose column"));

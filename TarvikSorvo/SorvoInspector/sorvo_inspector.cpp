@@ -146,8 +146,7 @@ void SorvoInspector::build() {
   auto* close = new QToolButton;
   close->setObjectName(QStringLiteral("closeInspectorButton"));
   close->setAutoRaise(true);
-  close->setIcon(TarvikSymbols::icon(QStringLiteral("xmark"),
-                                     TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary)));
+  TarvikButtons::setSymbol(close, QStringLiteral("xmark"), TarvikTextStyle::Tone::secondary);
   TarvikAccessibility::setHelp(close, QStringLiteral("Close inspector"));
   TarvikAccessibility::setLabel(close, QStringLiteral("Close inspector"));
   connect(close, &QToolButton::clicked, this, [this] {

@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 
@@ -34,6 +35,18 @@ AppTheme::Appearance fromPortal(const QVariant& raw) {
       type != QMetaType::LongLong)
     return AppTheme::Appearance::light;
   return value.toLongLong() == 1 ? AppTheme::Appearance::dark : AppTheme::Appearance::light;
+}
+
+// A widget under a style sheet keeps the palette it was polished with: a new
+// application palette does not reach it or anything inside it. Setting each
+// sheet again polishes them afresh in the new palette.
+void repolishStyleSheets() {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    const QString sheet = widget->styleSheet();
+    if (sheet.isEmpty()) continue;
+    widget->setStyleSheet(QString());
+    widget->setStyleSheet(sheet);
+  }
 }
 
 }  // namespace
@@ -96,6 +109,7 @@ void TarvikAppearance::update() {
   if (apply_) {
     AppTheme::setEffectiveAppearance(next);
     QApplication::setPalette(AppTheme::palette(next));
+    repolishStyleSheets();
   }
   emit effectiveChanged(dark());
 }

@@ -5,7 +5,11 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
+
+#include <optional>
 #include <QToolButton>
 
 #include "tarvik_ui/app_theme.h"
@@ -66,9 +70,10 @@ class SymbolTint : public QObject {
   explicit SymbolTint(QAbstractButton* button) : QObject(button), button_(button) {
     button->installEventFilter(this);
   }
-  void set(const QString& symbol, const QColor& color) {
+  void set(const QString& symbol, const QColor& color, std::optional<TarvikTextStyle::Tone> tone) {
     symbol_ = symbol;
     color_ = color;
+    tone_ = tone;
     apply();
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -79,12 +84,48 @@ class SymbolTint : public QObject {
  private:
   void apply() {
     const QPalette& palette = button_->palette();
-    const QColor ink = color_.isValid() ? color_ : palette.color(QPalette::Active, QPalette::ButtonText);
+    const QColor ink = tone_               ? TarvikTextStyle::foreground(*tone_)
+                       : color_.isValid() ? color_
+                                          : palette.color(QPalette::Active, QPalette::ButtonText);
     button_->setIcon(TarvikSymbols::icon(symbol_, ink, palette.color(QPalette::Disabled, QPalette::ButtonText)));
   }
   QAbstractButton* button_;
   QString symbol_;
   QColor color_;
+  std::optional<TarvikTextStyle::Tone> tone_;
+};
+
+void tintSymbol(QAbstractButton* button, const QString& symbol, const QColor& color,
+                std::optional<TarvikTextStyle::Tone> tone) {
+  if (!button) return;
+  // One tint per button, however often its symbol changes (no Q_OBJECT, so
+  // no findChild).
+  SymbolTint* tint = nullptr;
+  for (QObject* child : button->children()) {
+    if ((tint = dynamic_cast<SymbolTint*>(child))) break;
+  }
+  if (!tint) tint = new SymbolTint(button);
+  tint->set(symbol, color, tone);
+  const int side = button->fontMetrics().height();
+  button->setIconSize(QSize(side, side));
+}
+
+// A tool button drawn without its menu indicator. The indicator is a
+// sub-control of the style; a style sheet would drop it too, but a widget
+// under a style sheet keeps the palette it was polished with, so it would
+// stay in the old appearance after a switch.
+class IndicatorFreeToolButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~QStyleOptionToolButton::HasMenu;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  }
 };
 
 }  // namespace
@@ -109,29 +150,21 @@ QPushButton* prominent(const QString& text, QWidget* parent, Size size) {
 }
 
 QToolButton* menuButton(const QString& text, QMenu* menu, QWidget* parent) {
-  auto* button = new QToolButton(parent);
+  auto* button = new IndicatorFreeToolButton(parent);
   button->setText(TarvikPlainText::mnemonicFree(text));
   button->setMenu(menu);
   button->setPopupMode(QToolButton::InstantPopup);
   button->setAutoRaise(true);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  // The indicator is a sub-control of the style; only a style sheet drops it.
-  button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
   return button;
 }
 
 void setSymbol(QAbstractButton* button, const QString& symbol, const QColor& color) {
-  if (!button) return;
-  // One tint per button, however often its symbol changes (no Q_OBJECT, so
-  // no findChild).
-  SymbolTint* tint = nullptr;
-  for (QObject* child : button->children()) {
-    if ((tint = dynamic_cast<SymbolTint*>(child))) break;
-  }
-  if (!tint) tint = new SymbolTint(button);
-  tint->set(symbol, color);
-  const int side = button->fontMetrics().height();
-  button->setIconSize(QSize(side, side));
+  tintSymbol(button, symbol, color, std::nullopt);
+}
+
+void setSymbol(QAbstractButton* button, const QString& symbol, TarvikTextStyle::Tone tone) {
+  tintSymbol(button, symbol, {}, tone);
 }
 
 }  // namespace TarvikButtons

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,6 +144,31 @@ TEST_F(AppearanceTest, ChangingTheStoredChoiceTakesEffectAtOnce) {
   EXPECT_EQ(changed.count(), 0);
   setting.write(QStringLiteral("system"));
   EXPECT_EQ(appearance.effective(), Appearance::dark);
+}
+
+TEST_F(AppearanceTest, WidgetsUnderAStyleSheetFollowTheSwitch) {
+  StandInPortal portal(service_, QVariant(2u));
+  MemoryAppearanceSetting setting;
+  TarvikAppearance appearance(setting, client_);
+  startAndWait(appearance);
+  // A style sheet on an outer widget and one on a leaf: both hold on to
+  // the palette they were polished in unless polished again.
+  QWidget outer;
+  outer.setStyleSheet(QStringLiteral("QSplitter::handle { background: palette(mid); }"));
+  auto* inner = new QWidget(&outer);
+  auto* leaf = new QPushButton(QStringLiteral("All"), &outer);
+  leaf->setStyleSheet(QStringLiteral("text-align: left;"));
+  outer.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&outer));
+  for (const char* choice : {"dark", "light"}) {
+    SCOPED_TRACE(choice);
+    setting.write(QString::fromLatin1(choice));
+    QCoreApplication::sendPostedEvents();
+    const QPalette expected = AppTheme::palette(appearance.effective());
+    EXPECT_EQ(inner->palette().color(QPalette::Window), expected.color(QPalette::Window));
+    EXPECT_EQ(inner->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
+    EXPECT_EQ(leaf->palette().color(QPalette::Button), expected.color(QPalette::Button));
+  }
 }
 
 TEST(AppearancePickerTest, ShowsTheStoredChoiceAndStoresOnlyWhatIsPicked) {

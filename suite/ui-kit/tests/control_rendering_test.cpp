@@ -17,6 +17,7 @@
 #include "tarvik_ui/buttons.h"
 #include "tarvik_ui/disclosure_group.h"
 #include "tarvik_ui/segmented_control.h"
+#include "tarvik_ui/text_style.h"
 
 namespace {
 
@@ -137,6 +138,25 @@ TEST_P(ControlRendering, ButtonSymbolFollowsAnAppearanceSwitch) {
   EXPECT_GE(pixelsNear(image, area, palette().color(QPalette::ButtonText), 40.0), icon.width() * icon.height() / 8)
       << button->palette().color(QPalette::ButtonText).name().toStdString() << " centre "
       << image.pixelColor(22, 15).name().toStdString();
+}
+
+TEST_P(ControlRendering, ToneSymbolFollowsAnAppearanceSwitch) {
+  use(GetParam() == Appearance::light ? Appearance::dark : Appearance::light);
+  std::unique_ptr<QToolButton> button(new QToolButton);
+  TarvikButtons::setSymbol(button.get(), "xmark", TarvikTextStyle::Tone::secondary);
+  (void)rendered(*button);
+  use(GetParam());
+  QCoreApplication::sendPostedEvents();
+  // The icon's solid ink is the tone of this appearance's text.
+  const QImage image = button->icon().pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32);
+  QColor ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y).alpha() > ink.alpha() || !ink.isValid()) ink = image.pixelColor(x, y);
+    }
+  }
+  const QColor tone = TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary);
+  EXPECT_LE(distance(ink, tone), 6.0) << ink.name().toStdString() << " against " << tone.name().toStdString();
 }
 
 TEST_P(ControlRendering, DisclosureChevronIsAsStrongAsTheHeaderText) {

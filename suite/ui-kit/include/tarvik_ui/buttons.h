@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "tarvik_ui/text_style.h"
+
 class QAbstractButton;
 class QMenu;
 class QPushButton;
@@ -32,6 +34,8 @@ QToolButton* menuButton(const QString& text, QMenu* menu, QWidget* parent = null
 // the font's height. While the button is disabled the symbol takes the
 // button's disabled text colour, so it stays visible as its label does.
 void setSymbol(QAbstractButton* button, const QString& symbol, const QColor& color = {});
+// The same in one of the text tones, kept up with appearance changes.
+void setSymbol(QAbstractButton* button, const QString& symbol, TarvikTextStyle::Tone tone);
 
 }  // namespace TarvikButtons
 
