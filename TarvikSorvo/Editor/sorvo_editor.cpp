@@ -28,6 +28,7 @@
 #include "tarvik_ui/accessibility.h"
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/binding.h"
+#include "tarvik_ui/divider.h"
 #include "tarvik_ui/buttons.h"
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/popover.h"
@@ -40,13 +41,7 @@ namespace {
 
 constexpr std::size_t kRuleLimit = 30;
 
-QFrame* line(QFrame::Shape shape) {
-  auto* divider = new QFrame;
-  divider->setObjectName(QStringLiteral("divider"));
-  divider->setFrameShape(shape);
-  divider->setFrameShadow(QFrame::Plain);
-  return divider;
-}
+QWidget* line(Qt::Orientation orientation) { return new TarvikDivider(orientation); }
 
 std::vector<SorvoUUID> ruleIDs(const SorvoPipeline& pipeline) {
   std::vector<SorvoUUID> ids;
@@ -95,7 +90,7 @@ struct SorvoEditor::Parts {
   QLabel* steps = nullptr;
 
   QHBoxLayout* mainRow = nullptr;
-  QFrame* inspectorDivider = nullptr;
+  QWidget* inspectorDivider = nullptr;
 };
 
 SorvoEditor::SorvoEditor(SorvoModel& model, SorvoDraftBinding pipe, std::optional<SorvoStage> selection,
@@ -133,7 +128,7 @@ void SorvoEditor::build() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(buildTitleBar());
-  column->addWidget(line(QFrame::HLine));
+  column->addWidget(line(Qt::Horizontal));
 
   parts_->mainRow = new QHBoxLayout;
   parts_->mainRow->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +139,7 @@ void SorvoEditor::build() {
   mainColumn->setContentsMargins(0, 0, 0, 0);
   mainColumn->setSpacing(0);
   mainColumn->addWidget(buildWorkspaceBar());
-  mainColumn->addWidget(line(QFrame::HLine));
+  mainColumn->addWidget(line(Qt::Horizontal));
 
   parts_->workspace = new QStackedWidget;
   parts_->workspace->setObjectName(QStringLiteral("workspace"));
@@ -196,11 +191,11 @@ void SorvoEditor::build() {
   parts_->history = makeSorvoHistoryPane(model_, pipe_, nullptr);
   parts_->workspace->addWidget(parts_->history);
   mainColumn->addWidget(parts_->workspace, 1);
-  mainColumn->addWidget(line(QFrame::HLine));
+  mainColumn->addWidget(line(Qt::Horizontal));
   mainColumn->addWidget(buildStatusBar());
   parts_->mainRow->addWidget(main, 1);
 
-  parts_->inspectorDivider = line(QFrame::VLine);
+  parts_->inspectorDivider = line(Qt::Vertical);
   parts_->mainRow->addWidget(parts_->inspectorDivider);
   column->addLayout(parts_->mainRow, 1);
 }

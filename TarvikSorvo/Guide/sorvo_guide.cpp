@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "tarvik_ui/app_theme.h"
+#include "tarvik_ui/divider.h"
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/symbols.h"
 #include "tarvik_ui/text_style.h"
@@ -34,12 +35,8 @@ SorvoGuide::SorvoGuide(QWidget* parent) : QWidget(parent) {
   column->addWidget(row(QStringLiteral("play.fill"), QStringLiteral("Preview, then run"),
                         QStringLiteral("Check the data first. Each run publishes a new result folder.")));
 
-  // A hairline in a faint text colour: a frame's line is drawn at full
-  // strength, louder than the text it separates (and white in the dark).
-  auto* divider = new QWidget;
+  auto* divider = new TarvikDivider(Qt::Horizontal);
   divider->setObjectName(QStringLiteral("guideDivider"));
-  divider->setFixedHeight(1);
-  divider->setAutoFillBackground(true);
   column->addWidget(divider);
 
   auto* footer = new QWidget;
@@ -93,15 +90,6 @@ void SorvoGuide::changeEvent(QEvent* event) {
 }
 
 void SorvoGuide::render() {
-  if (auto* divider = findChild<QWidget*>(QStringLiteral("guideDivider"))) {
-    QPalette p = divider->palette();
-    QColor line = palette().color(QPalette::Active, QPalette::WindowText);
-    line.setAlphaF(0.15f);
-    if (p.color(QPalette::Window) != line) {
-      p.setColor(QPalette::Window, line);
-      divider->setPalette(p);
-    }
-  }
   // Symbols are drawn for the current appearance: the rows' in the accent
   // at the title-3 size, the footer's clock in the secondary tone.
   const int rowSide = QFontMetrics(TarvikTextStyle::font(TarvikTextStyle::Style::title3)).height();

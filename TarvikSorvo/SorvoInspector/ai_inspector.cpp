@@ -22,6 +22,7 @@
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/binding.h"
 #include "tarvik_ui/buttons.h"
+#include "tarvik_ui/divider.h"
 #include "tarvik_ui/plain_text.h"
 #include "tarvik_ui/symbols.h"
 #include "tarvik_ui/text_style.h"
@@ -174,11 +175,7 @@ SorvoAIInspector::SorvoAIInspector(SorvoModel& model, SorvoInspectorContext& con
   auto* block = new QVBoxLayout(proposal_);
   block->setContentsMargins(0, 0, 0, 0);
   block->setSpacing(18);
-  auto* divider = new QFrame(proposal_);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
-  divider->setForegroundRole(QPalette::Mid);
-  block->addWidget(divider);
+  block->addWidget(new TarvikDivider(Qt::Horizontal, proposal_));
   auto* header = new QHBoxLayout;
   QLabel* title = textLabel(QStringLiteral("proposalTitle"), TarvikTextStyle::Style::headline, proposal_);
   TarvikPlainText::setLabelText(title, QStringLiteral("Proposal"));

@@ -22,19 +22,14 @@
 #include "tarvik_ui/app_theme.h"
 #include "tarvik_ui/buttons.h"
 #include "tarvik_ui/plain_text.h"
+#include "tarvik_ui/divider.h"
 #include "tarvik_ui/segmented_control.h"
 #include "tarvik_ui/symbols.h"
 #include "tarvik_ui/text_style.h"
 
 namespace {
 
-QFrame* divider() {
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setObjectName(QStringLiteral("divider"));
-  return line;
-}
+QWidget* divider() { return new TarvikDivider(Qt::Horizontal); }
 
 // A column the forms sit in: leading-aligned, spacing 18.
 QWidget* formColumn(const QString& objectName, QVBoxLayout** layout) {
