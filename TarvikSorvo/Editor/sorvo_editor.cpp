@@ -52,6 +52,40 @@ std::vector<SorvoUUID> ruleIDs(const SorvoPipeline& pipeline) {
 
 QString grouped(std::size_t count) { return QLocale().toString(static_cast<qulonglong>(count)); }
 
+// A symbol label's pixmap in the secondary tone, drawn again on every
+// palette change so it follows an appearance switch (a pixmap keeps the
+// colour it was drawn in). Size 0: the label's font height.
+constexpr char kSymbolName[] = "sorvoSymbolName";
+constexpr char kSymbolSize[] = "sorvoSymbolSize";
+
+void drawSymbolLabel(QLabel* label) {
+  const QString name = label->property(kSymbolName).toString();
+  if (name.isEmpty()) return;
+  const int size = label->property(kSymbolSize).toInt();
+  label->setPixmap(TarvikSymbols::pixmap(name, size > 0 ? size : QFontMetrics(label->font()).height(),
+                                         TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary),
+                                         label->devicePixelRatioF()));
+}
+
+class SymbolLabelTint : public QObject {
+ public:
+  explicit SymbolLabelTint(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == label_ && event->type() == QEvent::PaletteChange) drawSymbolLabel(label_);
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+
+void setSymbolLabel(QLabel* label, const QString& name, int size = 0) {
+  if (!label->property(kSymbolName).isValid()) new SymbolLabelTint(label);
+  label->setProperty(kSymbolName, name);
+  label->setProperty(kSymbolSize, size);
+  drawSymbolLabel(label);
+}
+
 }  // namespace
 
 struct SorvoEditor::Parts {
@@ -164,9 +198,7 @@ void SorvoEditor::build() {
   auto* emptySymbol = new QLabel;
   emptySymbol->setObjectName(QStringLiteral("dataEmptySymbol"));
   emptySymbol->setAlignment(Qt::AlignCenter);
-  emptySymbol->setPixmap(TarvikSymbols::pixmap(QStringLiteral("tablecells"), 32,
-                                               TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary),
-                                               devicePixelRatioF()));
+  setSymbolLabel(emptySymbol, QStringLiteral("tablecells"), 32);
   empty->addWidget(emptySymbol, 0, Qt::AlignHCenter);
   parts_->dataEmptyTitle = new QLabel;
   parts_->dataEmptyTitle->setObjectName(QStringLiteral("dataEmptyTitle"));
@@ -565,8 +597,6 @@ void SorvoEditor::render() {
   renderData();
 
   // Status bar.
-  const QColor secondary = TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary);
-  const int symbolSize = QFontMetrics(parts_->state->font()).height();
   if (isBusy) {
     parts_->stateSymbol->hide();
     parts_->state->setText(model_.aiWorking() ? QStringLiteral("Planning…")
@@ -574,9 +604,8 @@ void SorvoEditor::render() {
                                               : QStringLiteral("Running…"));
   } else {
     parts_->stateSymbol->show();
-    parts_->stateSymbol->setPixmap(TarvikSymbols::pixmap(
-        validated ? QStringLiteral("checkmark.circle") : QStringLiteral("circle.dotted"), symbolSize, secondary,
-        devicePixelRatioF()));
+    setSymbolLabel(parts_->stateSymbol,
+                   validated ? QStringLiteral("checkmark.circle") : QStringLiteral("circle.dotted"));
     QString text;
     if (validated) {
       // The notice is shared by every pipeline's runs; only this draft's own
