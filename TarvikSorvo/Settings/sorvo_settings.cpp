@@ -52,10 +52,9 @@ SorvoSettings::SorvoSettings(SorvoSettingsTab tab, AppUpdates* updates, bool upd
   tabs_->setDocumentMode(true);  // no pane frame over the canvas
   aiTab_ = new SorvoSettingsAITab(defaults_);
   generalTab_ = new SorvoSettingsGeneralTab(*appearance_, updates, updateBusy_, libraryFolder_);
-  tabs_->addTab(tabPage(aiTab_), TarvikSymbols::icon(QStringLiteral("sparkles"), TarvikTextStyle::foreground(TarvikTextStyle::Tone::primary)),
-                TarvikPlainText::mnemonicFree(QStringLiteral("AI")));
-  tabs_->addTab(tabPage(generalTab_), TarvikSymbols::icon(QStringLiteral("gearshape"), TarvikTextStyle::foreground(TarvikTextStyle::Tone::primary)),
-                TarvikPlainText::mnemonicFree(QStringLiteral("General")));
+  tabs_->addTab(tabPage(aiTab_), TarvikPlainText::mnemonicFree(QStringLiteral("AI")));
+  tabs_->addTab(tabPage(generalTab_), TarvikPlainText::mnemonicFree(QStringLiteral("General")));
+  drawTabIcons();
   layout->addWidget(tabs_);
   setTab(tab);
 
@@ -110,6 +109,14 @@ void SorvoSettings::showEvent(QShowEvent* event) {
 void SorvoSettings::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) aiTab_->checkTools();
+  if (event->type() == QEvent::PaletteChange) drawTabIcons();
+}
+
+// Tinted for the current appearance, so drawn again when it changes.
+void SorvoSettings::drawTabIcons() {
+  const QColor tint = TarvikTextStyle::foreground(TarvikTextStyle::Tone::primary);
+  tabs_->setTabIcon(0, TarvikSymbols::icon(QStringLiteral("sparkles"), tint));
+  tabs_->setTabIcon(1, TarvikSymbols::icon(QStringLiteral("gearshape"), tint));
 }
 
 void SorvoSettings::showLibraryFolder() { generalTab_->showLibraryFolder(); }

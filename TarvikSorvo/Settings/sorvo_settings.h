@@ -60,6 +60,8 @@ class SorvoSettings : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void drawTabIcons();
+
   TarvikDefaults& defaults_;
   const bool updateBusy_;
   const std::filesystem::path libraryFolder_;

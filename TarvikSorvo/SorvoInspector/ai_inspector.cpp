@@ -115,6 +115,7 @@ SorvoAIInspector::SorvoAIInspector(SorvoModel& model, SorvoInspectorContext& con
   settingsButton_ = new QToolButton(this);
   settingsButton_->setObjectName(QStringLiteral("aiSettingsButton"));
   settingsButton_->setAutoRaise(true);
+  TarvikButtons::setSymbol(settingsButton_, QStringLiteral("gearshape"), TarvikTextStyle::Tone::secondary);
   TarvikAccessibility::setHelp(settingsButton_, QStringLiteral("AI settings"));
   TarvikAccessibility::setLabel(settingsButton_, QStringLiteral("AI settings"));
   tarvikControlFocus(settingsButton_);
@@ -262,8 +263,6 @@ void SorvoAIInspector::render() {
   statusSymbol_->setPixmap(TarvikSymbols::pixmap(cloud ? QStringLiteral("cloud") : QStringLiteral("desktopcomputer"),
                                                  size, TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary),
                                                  devicePixelRatioF()));
-  settingsButton_->setIcon(TarvikSymbols::icon(QStringLiteral("gearshape"),
-                                               TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary)));
 
   instruction_->setEnabled(!isBusy);
   const bool matches = model_.previewMatchesSource();

@@ -7,14 +7,15 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "tarvik_ui/buttons.h"
 #include "tarvik_ui/feedback.h"
 #include "tarvik_ui/tarvik_signals.h"
+#include "tarvik_ui/text_style.h"
 #include "tarvik_ui/window_chrome.h"
 
 namespace {
@@ -68,9 +69,10 @@ SupportSettingsFooter::SupportSettingsFooter(TarvikSignals& front, QWidget* pare
   consent->addStretch(1);
   info_ = new QToolButton(this);
   info_->setObjectName(QStringLiteral("privacyInfoButton"));
-  info_->setIcon(QIcon::fromTheme(QStringLiteral("dialog-information"),
-                                  style()->standardIcon(QStyle::SP_MessageBoxInformation)));
   info_->setAutoRaise(true);
+  // The same outlined symbol as every other info button of the suite, not
+  // the icon theme's coloured dialog icon.
+  TarvikButtons::setSymbol(info_, QStringLiteral("info.circle"), TarvikTextStyle::Tone::secondary);
   info_->setAccessibleName(QStringLiteral("About usage statistics and privacy"));
   info_->setToolTip(QStringLiteral("Usage statistics and privacy"));
   tarvikControlFocus(info_);
