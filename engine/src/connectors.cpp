@@ -1,6 +1,7 @@
 #include "sorvo/connectors.h"
 
 #include <string>
+#include <string_view>
 
 #include "source_fetch.h"
 #include "sorvo/error.h"
@@ -9,7 +10,7 @@ namespace SorvoConnectors {
 namespace {
 
 // The source's format alone picks the reader, whatever a server announced.
-SorvoTable parse(const std::string& bytes, const SorvoSource& source, const std::stop_token& stop) {
+SorvoTable parse(std::string_view bytes, const SorvoSource& source, const std::stop_token& stop) {
   switch (source.format) {
     case SorvoFormat::csv: return SorvoTable::csv(bytes, ',', SorvoTable::rowLimit, stop);
     case SorvoFormat::tsv: return SorvoTable::csv(bytes, '\t', SorvoTable::rowLimit, stop);
@@ -24,7 +25,7 @@ SorvoTable read(const SorvoSource& source, const std::optional<std::string>& bea
   sorvo_check_cancel(stop);  // checkpoint: start of the read
   if (source.location.empty()) throw SorvoError("Choose a source first.");
   switch (source.kind) {
-    case SorvoSourceKind::file: return parse(SorvoFetch::readFile(source.location, stop), source, stop);
+    case SorvoSourceKind::file: return parse(SorvoFetch::readFile(source.location, stop).view(), source, stop);
     case SorvoSourceKind::http: return parse(SorvoFetch::readHTTP(source.location, bearer, stop), source, stop);
     case SorvoSourceKind::sqlite: return sqliteRead(source, stop);
   }

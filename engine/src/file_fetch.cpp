@@ -1,9 +1,13 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -41,15 +45,32 @@ class FileDescriptor {
   int fd_;
 };
 
+// A buffer of `size` bytes left uncleared: read() fills it, so clearing it
+// first would touch every page once more for nothing. A large one is asked
+// to sit on huge pages, which takes a 20 MB read from about 5,000 page
+// faults to about ten.
+std::unique_ptr<char[]> freshBuffer(std::size_t size) {
+  std::unique_ptr<char[]> buffer(new char[size]);
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (size >= 2 * kHugePage) {
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer.get());
+    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+  }
+  return buffer;
+}
+
 }  // namespace
 
-std::string readFile(const std::string& path, std::stop_token stop) {
+FileBytes readFile(const std::string& path, std::stop_token stop) {
   if (path.find('\0') != std::string::npos) SorvoFiles::fail(EINVAL, path);
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; what the
   // path names is checked before a byte is read (a link is followed).
   const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (raw < 0) SorvoFiles::fail(errno, path);
-  std::string bytes;
+  std::unique_ptr<char[]> bytes;
+  std::size_t filled = 0;
   {
     FileDescriptor fd(raw);
     struct stat info {};
@@ -61,11 +82,18 @@ std::string readFile(const std::string& path, std::stop_token stop) {
     constexpr std::size_t want = SorvoTable::byteLimit + 1;
     std::size_t capacity = 64 * 1024;
     if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
-    bytes.resize(std::min(capacity, want));
-    std::size_t filled = 0;
+    capacity = std::min(capacity, want);
+    bytes = freshBuffer(capacity);
     while (filled < want) {
-      if (filled == bytes.size()) bytes.resize(std::min(want, bytes.size() * 2));
-      const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+      if (filled == capacity) {
+        // The file grew since fstat, or its size was not told (as in /proc).
+        const std::size_t larger = std::min(want, capacity * 2);
+        std::unique_ptr<char[]> grown = freshBuffer(larger);
+        std::memcpy(grown.get(), bytes.get(), filled);
+        bytes = std::move(grown);
+        capacity = larger;
+      }
+      const ssize_t got = ::read(fd.get(), bytes.get() + filled, capacity - filled);
       if (got < 0) {
         if (errno == EINTR) continue;
         SorvoFiles::fail(errno, path);
@@ -73,11 +101,10 @@ std::string readFile(const std::string& path, std::stop_token stop) {
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
   }
-  if (bytes.size() > SorvoTable::byteLimit) throw SorvoError("The file exceeds the 20 MB run limit.");
+  if (filled > SorvoTable::byteLimit) throw SorvoError("The file exceeds the 20 MB run limit.");
   sorvo_check_cancel(stop);  // checkpoint: after the file is read
-  return bytes;
+  return FileBytes(std::move(bytes), filled);
 }
 
 }  // namespace SorvoFetch

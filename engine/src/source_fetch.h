@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -10,12 +12,25 @@
 // calls.
 namespace SorvoFetch {
 
+// A file's bytes as read, in a buffer that was never cleared first: every
+// byte up to size() came from the file.
+class FileBytes {
+ public:
+  FileBytes(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_;
+};
+
 // The whole file at `path` (relative paths against the working folder).
 // Throws std::system_error with the OS's text and the path when it cannot
 // be opened or read, SorvoError "The file exceeds the 20 MB run limit." when
 // it is longer than the limit, and SorvoCancelled when `stop` was requested
 // once the bytes are in.
-std::string readFile(const std::string& path, std::stop_token stop);
+FileBytes readFile(const std::string& path, std::stop_token stop);
 
 // Whether `url` is an endpoint the HTTP read accepts: a valid URL with a
 // host and no user or password, scheme exactly "https" (any host) or exactly

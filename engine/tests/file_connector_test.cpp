@@ -18,6 +18,7 @@
 
 #include "sorvo/connectors.h"
 #include "sorvo/error.h"
+#include "source_fetch.h"
 #include "support/connector_payloads.h"
 #include "support/connector_error_text.h"
 #include "support/connector_temp_folder.h"
@@ -42,6 +43,27 @@ TEST(FileConnectorTest, FileOfExactlyTheLimitIsReadAndOneByteMoreFails) {
   EXPECT_EQ(SorvoConnectors::read(fileSource(exact), std::nullopt).rows.size(), rows);
   EXPECT_EQ(errorOf([&] { SorvoConnectors::read(fileSource(over), std::nullopt); }),
             "The file exceeds the 20 MB run limit.");
+}
+
+// The read buffer is never cleared first, so every byte handed on must be
+// one the file gave: sizes around the first buffer's size, the limit, and
+// large enough for the buffer's huge-page hint.
+TEST(FileConnectorTest, ReadBytesAreExactlyTheFilesBytes) {
+  ConnectorTempFolder folder;
+  for (const std::size_t size : {std::size_t{1}, std::size_t{64 * 1024 - 1}, std::size_t{64 * 1024},
+                                 std::size_t{64 * 1024 + 1}, std::size_t{(4 << 20) + 3}, SorvoTable::byteLimit}) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (i * 7919 + i / 4096) % 26);
+    const auto path = folder.write("bytes-" + std::to_string(size), text);
+    const SorvoFetch::FileBytes read = SorvoFetch::readFile(path, {});
+    ASSERT_EQ(read.size(), size);
+    EXPECT_TRUE(read.view() == text) << size;
+  }
+  // A file in /proc tells no size; its bytes still arrive whole.
+  const std::string cmdline = "/proc/self/cmdline";
+  const SorvoFetch::FileBytes first = SorvoFetch::readFile(cmdline, {});
+  EXPECT_GT(first.size(), 0u);
+  EXPECT_EQ(first.view(), SorvoFetch::readFile(cmdline, {}).view());
 }
 
 TEST(FileConnectorTest, EmptyFileReachesTheReaderAsEmptyBytes) {
