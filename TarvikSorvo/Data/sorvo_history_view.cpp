@@ -27,38 +27,6 @@ namespace {
 using TarvikTextStyle::Style;
 using TarvikTextStyle::Tone;
 
-QLabel* styledLabel(const QString& text, Style style, Tone tone, QFont::Weight weight = QFont::Normal) {
-  QLabel* label = TarvikPlainText::label(text);
-  TarvikTextStyle::apply(label, style, weight);
-  TarvikTextStyle::setTone(label, tone);
-  return label;
-}
-
-// A symbol that keeps its colour role across appearance changes.
-class SymbolLabel : public QLabel {
- public:
-  SymbolLabel(QString symbol, int size, bool accent) : symbol_(std::move(symbol)), size_(size), accent_(accent) {
-    setProperty("symbol", symbol_);
-    setFixedSize(size_, size_);
-    draw();
-  }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) draw();
-    QLabel::changeEvent(event);
-  }
-
- private:
-  void draw() {
-    const QColor color = accent_ ? AppTheme::accent().current() : TarvikTextStyle::foreground(Tone::secondary);
-    setPixmap(TarvikSymbols::pixmap(symbol_, size_, color, devicePixelRatioF()));
-  }
-  QString symbol_;
-  int size_;
-  bool accent_;
-};
-
 // A rounded card on the control background.
 class RunCard : public QWidget {
  public:
@@ -104,9 +72,9 @@ SorvoHistoryView::SorvoHistoryView(std::vector<SorvoRun> history, QWidget* paren
   auto* emptyColumn = new QVBoxLayout(empty_);
   emptyColumn->setSpacing(14);
   emptyColumn->addStretch(1);
-  auto* symbol = new SymbolLabel(QStringLiteral("clock.arrow.circlepath"), 32, false);
+  auto* symbol = TarvikSymbols::label(QStringLiteral("clock.arrow.circlepath"), 32, TarvikSymbols::LabelTint::secondary);
   emptyColumn->addWidget(symbol, 0, Qt::AlignHCenter);
-  QLabel* title = styledLabel(QStringLiteral("No runs yet"), Style::headline, Tone::primary);
+  QLabel* title = TarvikTextStyle::label(QStringLiteral("No runs yet"), Style::headline, Tone::primary);
   title->setObjectName(QStringLiteral("historyEmptyTitle"));
   emptyColumn->addWidget(title, 0, Qt::AlignHCenter);
   emptyColumn->addStretch(1);
@@ -170,27 +138,28 @@ QWidget* SorvoHistoryView::card(const SorvoRun& run) {
   row->setAlignment(Qt::AlignTop);
 
   const int symbolSize = QFontMetrics(TarvikTextStyle::font(Style::body)).height();
-  auto* symbol = new SymbolLabel(QString::fromLatin1(status.symbol), symbolSize, status.accent);
+  auto* symbol = TarvikSymbols::label(QString::fromLatin1(status.symbol), symbolSize,
+                                      status.accent ? TarvikSymbols::LabelTint::accent : TarvikSymbols::LabelTint::secondary);
   symbol->setObjectName(QStringLiteral("runStatusSymbol"));
   row->addWidget(symbol, 0, Qt::AlignTop);
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(6);
-  QLabel* word = styledLabel(QString::fromLatin1(status.word), Style::callout, Tone::primary, QFont::Medium);
+  QLabel* word = TarvikTextStyle::label(QString::fromLatin1(status.word), Style::callout, Tone::primary, QFont::Medium);
   word->setObjectName(QStringLiteral("runStatus"));
   texts->addWidget(word);
-  QLabel* started = styledLabel(SorvoHistoryText::started(run.started, QLocale()), Style::caption, Tone::secondary);
+  QLabel* started = TarvikTextStyle::label(SorvoHistoryText::started(run.started, QLocale()), Style::caption, Tone::secondary);
   started->setObjectName(QStringLiteral("runStarted"));
   texts->addWidget(started);
   if (const auto rows = SorvoHistoryText::rowsLine(run)) {
-    QLabel* line = styledLabel(*rows, Style::caption, Tone::secondary);
+    QLabel* line = TarvikTextStyle::label(*rows, Style::caption, Tone::secondary);
     line->setObjectName(QStringLiteral("runRows"));
     texts->addWidget(line);
   }
   if (run.error) {
     QString text = QString::fromStdString(*run.error);
     if (text.size() > kErrorCharacters) text = text.left(kErrorCharacters) + QChar(0x2026);
-    QLabel* error = styledLabel(text, Style::caption, Tone::secondary);
+    QLabel* error = TarvikTextStyle::label(text, Style::caption, Tone::secondary);
     error->setObjectName(QStringLiteral("runError"));
     error->setWordWrap(true);
     error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -22,13 +22,6 @@ namespace {
 using TarvikTextStyle::Style;
 using TarvikTextStyle::Tone;
 
-QLabel* styledLabel(const QString& text, Style style, Tone tone, QFont::Weight weight = QFont::Normal) {
-  QLabel* label = TarvikPlainText::label(text);
-  TarvikTextStyle::apply(label, style, weight);
-  TarvikTextStyle::setTone(label, tone);
-  return label;
-}
-
 // A label in the tone its container already carries: hundreds of
 // statistics rows would otherwise each keep a palette of their own.
 QLabel* inheritedLabel(const QString& text, Style style, QFont::Weight weight = QFont::Normal) {
@@ -74,9 +67,9 @@ SorvoPreviewView::SorvoPreviewView(std::shared_ptr<const SorvoPreview> preview, 
 
   auto* caption = new QHBoxLayout;
   caption->setSpacing(6);
-  caption_ = styledLabel(QString(), Style::caption, Tone::secondary);
+  caption_ = TarvikTextStyle::label(QString(), Style::caption, Tone::secondary);
   caption_->setObjectName(QStringLiteral("previewCaption"));
-  shownNote_ = styledLabel(QString(), Style::caption, Tone::secondary);
+  shownNote_ = TarvikTextStyle::label(QString(), Style::caption, Tone::secondary);
   shownNote_->setObjectName(QStringLiteral("previewShownNote"));
   caption->addWidget(caption_);
   caption->addWidget(shownNote_);
@@ -187,7 +180,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
 
   auto* heading = new QHBoxLayout;
   heading->setSpacing(6);
-  heading->addWidget(styledLabel(QStringLiteral("Result statistics"), Style::caption, Tone::secondary));
+  heading->addWidget(TarvikTextStyle::label(QStringLiteral("Result statistics"), Style::caption, Tone::secondary));
   auto* coverage = new SorvoInfoButton(QStringLiteral("Statistics coverage"), QString::fromStdString(profile.coverage));
   coverage->setObjectName(QStringLiteral("statisticsCoverageInfo"));
   heading->addWidget(coverage);
@@ -207,7 +200,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
     name->setObjectName(QStringLiteral("statisticsName"));
     QStringList types;
     for (const auto& type : column.types) types << QString::fromStdString(type);
-    QLabel* kinds = styledLabel(types.join(QStringLiteral(", ")), Style::caption, Tone::secondary);
+    QLabel* kinds = TarvikTextStyle::label(types.join(QStringLiteral(", ")), Style::caption, Tone::secondary);
     kinds->setObjectName(QStringLiteral("statisticsTypes"));
     for (QLabel* label : {name, kinds}) label->setFixedWidth(150);
     names->addWidget(name);
@@ -224,7 +217,7 @@ QWidget* SorvoPreviewView::buildStatistics() const {
       numbers->setSpacing(4);
       QLabel* mean = inheritedLabel(SorvoPreviewText::meanLine(column, locale), Style::caption);
       mean->setObjectName(QStringLiteral("statisticsMean"));
-      QLabel* range = styledLabel(SorvoPreviewText::rangeLine(column, locale), Style::caption, Tone::secondary);
+      QLabel* range = TarvikTextStyle::label(SorvoPreviewText::rangeLine(column, locale), Style::caption, Tone::secondary);
       range->setObjectName(QStringLiteral("statisticsRange"));
       for (QLabel* label : {mean, range}) label->setAlignment(Qt::AlignTrailing | Qt::AlignTop);
       numbers->addWidget(mean);

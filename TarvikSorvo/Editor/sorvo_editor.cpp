@@ -52,38 +52,10 @@ std::vector<SorvoUUID> ruleIDs(const SorvoPipeline& pipeline) {
 
 QString grouped(std::size_t count) { return QLocale().toString(static_cast<qulonglong>(count)); }
 
-// A symbol label's pixmap in the secondary tone, drawn again on every
-// palette change so it follows an appearance switch (a pixmap keeps the
-// colour it was drawn in). Size 0: the label's font height.
-constexpr char kSymbolName[] = "sorvoSymbolName";
-constexpr char kSymbolSize[] = "sorvoSymbolSize";
-
-void drawSymbolLabel(QLabel* label) {
-  const QString name = label->property(kSymbolName).toString();
-  if (name.isEmpty()) return;
-  const int size = label->property(kSymbolSize).toInt();
-  label->setPixmap(TarvikSymbols::pixmap(name, size > 0 ? size : QFontMetrics(label->font()).height(),
-                                         TarvikTextStyle::foreground(TarvikTextStyle::Tone::secondary),
-                                         label->devicePixelRatioF()));
-}
-
-class SymbolLabelTint : public QObject {
- public:
-  explicit SymbolLabelTint(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == label_ && event->type() == QEvent::PaletteChange) drawSymbolLabel(label_);
-    return false;
-  }
-
- private:
-  QLabel* label_;
-};
-
+// A symbol label in the secondary tone that follows an appearance switch.
+// Size 0: the label's font height.
 void setSymbolLabel(QLabel* label, const QString& name, int size = 0) {
-  if (!label->property(kSymbolName).isValid()) new SymbolLabelTint(label);
-  label->setProperty(kSymbolName, name);
-  label->setProperty(kSymbolSize, size);
-  drawSymbolLabel(label);
+  TarvikSymbols::setLabel(label, name, size, TarvikSymbols::LabelTint::secondary);
 }
 
 }  // namespace

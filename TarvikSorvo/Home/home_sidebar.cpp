@@ -17,33 +17,8 @@
 #include "tarvik_ui/symbols.h"
 #include "tarvik_ui/text_style.h"
 
-namespace {
-
 using TarvikTextStyle::Style;
 using TarvikTextStyle::Tone;
-
-// The heading's symbol, drawn again in the accent of each appearance.
-class HeadingSymbol : public QLabel {
- public:
-  HeadingSymbol() {
-    setFixedSize(30, 30);
-    draw();
-  }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) draw();
-    QLabel::changeEvent(event);
-  }
-
- private:
-  void draw() {
-    setPixmap(TarvikSymbols::pixmap(QStringLiteral("point.3.connected.trianglepath.dotted"), 30,
-                                    AppTheme::accent().current(), devicePixelRatioF()));
-  }
-};
-
-}  // namespace
 
 SorvoHomeSidebar::SorvoHomeSidebar(SorvoModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(QStringLiteral("homeSidebar"));
@@ -53,7 +28,8 @@ SorvoHomeSidebar::SorvoHomeSidebar(SorvoModel& model, QWidget* parent) : QWidget
 
   auto* heading = new QHBoxLayout;
   heading->setSpacing(11);
-  heading->addWidget(new HeadingSymbol);
+  heading->addWidget(
+      TarvikSymbols::label(QStringLiteral("point.3.connected.trianglepath.dotted"), 30, TarvikSymbols::LabelTint::accent));
   QLabel* title = TarvikPlainText::label(QStringLiteral("tarvik Sorvo"));
   title->setObjectName(QStringLiteral("homeHeading"));
   QFont titleFont = TarvikTextStyle::font(Style::body, QFont::DemiBold);

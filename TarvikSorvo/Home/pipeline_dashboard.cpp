@@ -23,28 +23,6 @@ namespace {
 using TarvikTextStyle::Style;
 using TarvikTextStyle::Tone;
 
-// A symbol drawn in the secondary tone of each appearance.
-class SecondarySymbol : public QLabel {
- public:
-  SecondarySymbol(QString symbol, int size) : symbol_(std::move(symbol)), size_(size) {
-    setFixedSize(size, size);
-    draw();
-  }
-
- protected:
-  void changeEvent(QEvent* event) override {
-    if (event->type() == QEvent::PaletteChange) draw();
-    QLabel::changeEvent(event);
-  }
-
- private:
-  void draw() {
-    setPixmap(TarvikSymbols::pixmap(symbol_, size_, TarvikTextStyle::foreground(Tone::secondary), devicePixelRatioF()));
-  }
-  QString symbol_;
-  int size_;
-};
-
 QWidget* emptyState(QVBoxLayout*& column) {
   auto* state = new QWidget;
   column = new QVBoxLayout(state);
@@ -93,7 +71,7 @@ SorvoDashboard::SorvoDashboard(SorvoModel& model, QWidget* parent) : QWidget(par
   QVBoxLayout* noMatch = nullptr;
   noMatch_ = emptyState(noMatch);
   noMatch_->setObjectName(QStringLiteral("noMatchState"));
-  noMatch->addWidget(new SecondarySymbol(QStringLiteral("magnifyingglass"), 40), 0, Qt::AlignHCenter);
+  noMatch->addWidget(TarvikSymbols::label(QStringLiteral("magnifyingglass"), 40, TarvikSymbols::LabelTint::secondary), 0, Qt::AlignHCenter);
   noMatch->addWidget(stateTitle(QStringLiteral("No pipelines found")), 0, Qt::AlignHCenter);
   QPushButton* clear = TarvikButtons::bordered(QStringLiteral("Clear search"));
   clear->setObjectName(QStringLiteral("clearSearchButton"));

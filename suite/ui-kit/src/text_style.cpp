@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
+
+#include "tarvik_ui/plain_text.h"
 
 namespace TarvikTextStyle {
 namespace {
@@ -105,6 +108,13 @@ void setTone(QWidget* widget, Tone tone) {
   widget->setProperty(kToneProperty, static_cast<int>(tone));
   if (!kept) new ToneKeeper(widget);
   applyTone(widget);
+}
+
+QLabel* label(const QString& text, Style style, Tone tone, QFont::Weight weight) {
+  QLabel* made = TarvikPlainText::label(text);
+  apply(made, style, weight);
+  setTone(made, tone);
+  return made;
 }
 
 QColor controlBackground() { return QApplication::palette().color(QPalette::Active, QPalette::Base); }

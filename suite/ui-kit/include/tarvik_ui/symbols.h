@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
+
 // The suite's symbols: each name ("plus", "info.circle", "tablecells", ...)
 // is drawn from a monochrome SVG of our own in the kit's resources, else from
 // the freedesktop icon theme name the table gives, else from a drawn
@@ -37,6 +39,17 @@ QPixmap pixmap(const QString& name, int size, const QColor& color, qreal deviceP
 // application palette's disabled button text at the time it is drawn. Make
 // it again when `color` should follow an appearance change.
 QIcon icon(const QString& name, const QColor& color, const QColor& disabledColor = {});
+
+// How a label's symbol is tinted: the theme's accent, or a text tone.
+enum class LabelTint { accent, primary, secondary, tertiary };
+
+// Shows symbol `name` in `label`, `size` pixels square (the label's font
+// height when 0), tinted as `tint`, and draws it again whenever the
+// appearance changes. The label's "symbol" property names it. Calling it
+// again changes the symbol; the label's own size is the caller's.
+void setLabel(QLabel* label, const QString& name, int size, LabelTint tint);
+// A new label exactly `size` pixels square showing the symbol as above.
+QLabel* label(const QString& name, int size, LabelTint tint);
 
 // Lets the icon theme be found where the platform sets no theme (offscreen,
 // bare window managers): adds the XDG data folders' "icons" to the search

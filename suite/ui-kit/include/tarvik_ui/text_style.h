@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 
+class QLabel;
 class QWidget;
 
 // The suite's text styles and foreground tones. Sizes are the points of the
@@ -31,6 +32,9 @@ QColor foreground(Tone tone);
 void apply(QWidget* widget, Style style, QFont::Weight weight);
 void apply(QWidget* widget, Style style);
 void setTone(QWidget* widget, Tone tone);
+
+// A new plain-text label showing `text` in the style and tone.
+QLabel* label(const QString& text, Style style, Tone tone, QFont::Weight weight = QFont::Normal);
 
 // The control background colour: the application palette's Base.
 QColor controlBackground();
