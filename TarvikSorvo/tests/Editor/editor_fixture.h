@@ -27,8 +27,10 @@ class EditorFixture : public ModelFixture {
     env.work.propose = [this](const SorvoPlanRequest&, const SorvoPreview&, const std::vector<SorvoRule>&,
                               std::stop_token stop) {
       {
+        // Waiting on the stop token itself: a cancel only requests a stop,
+        // and nothing else would wake this wait.
         std::unique_lock lock(mutex_);
-        gate_.wait(lock, [&] { return !holdPlanner_ || stop.stop_requested(); });
+        gate_.wait(lock, stop, [&] { return !holdPlanner_; });
       }
       if (stop.stop_requested()) throw SorvoCancelled();
       auto proposal = std::make_shared<const SorvoProposal>(SorvoProposal::parse(
@@ -97,6 +99,6 @@ class EditorFixture : public ModelFixture {
   static bool usable(QWidget* widget) { return widget && widget->isVisible() && widget->isEnabled(); }
 
   std::mutex mutex_;
-  std::condition_variable gate_;
+  std::condition_variable_any gate_;
   bool holdPlanner_ = false;
 };
