@@ -26,6 +26,17 @@ constexpr int kRadius = 10;
 namespace SorvoInspectorFields {
 
 QWidget* field(const QString& title, bool optional, QWidget* content, QWidget* parent) {
+  QLabel* mark = nullptr;
+  if (optional) {
+    mark = TarvikPlainText::label(QStringLiteral("Optional"));
+    mark->setObjectName(QStringLiteral("optionalMark"));
+    TarvikTextStyle::apply(mark, TarvikTextStyle::Style::caption);
+    TarvikTextStyle::setTone(mark, TarvikTextStyle::Tone::tertiary);
+  }
+  return field(title, mark, content, parent);
+}
+
+QWidget* field(const QString& title, QWidget* accessory, QWidget* content, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
@@ -36,13 +47,7 @@ QWidget* field(const QString& title, bool optional, QWidget* content, QWidget* p
   TarvikTextStyle::apply(titleLabel, TarvikTextStyle::Style::caption);
   TarvikTextStyle::setTone(titleLabel, TarvikTextStyle::Tone::secondary);
   caption->addWidget(titleLabel);
-  if (optional) {
-    auto* mark = TarvikPlainText::label(QStringLiteral("Optional"));
-    mark->setObjectName(QStringLiteral("optionalMark"));
-    TarvikTextStyle::apply(mark, TarvikTextStyle::Style::caption);
-    TarvikTextStyle::setTone(mark, TarvikTextStyle::Tone::tertiary);
-    caption->addWidget(mark);
-  }
+  if (accessory) caption->addWidget(accessory);
   caption->addStretch(1);
   column->addLayout(caption);
   column->addWidget(content);

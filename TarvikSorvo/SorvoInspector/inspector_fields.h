@@ -14,6 +14,9 @@ namespace SorvoInspectorFields {
 // leading-aligned column with spacing 7. `content` is reparented into the
 // returned widget. Texts are shown as plain text.
 QWidget* field(const QString& title, bool optional, QWidget* content, QWidget* parent = nullptr);
+// The same with any `accessory` (an info button, the "Optional" mark) after
+// the title, or none when null; `accessory` is reparented too.
+QWidget* field(const QString& title, QWidget* accessory, QWidget* content, QWidget* parent = nullptr);
 
 }  // namespace SorvoInspectorFields
 

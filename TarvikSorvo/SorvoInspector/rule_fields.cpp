@@ -14,6 +14,7 @@
 
 #include "Editor/sorvo_labels.h"
 #include "SorvoInspector/info_button_slot.h"
+#include "SorvoInspector/inspector_fields.h"
 #include "tarvik_ui/accessibility.h"
 #include "tarvik_ui/binding.h"
 #include "tarvik_ui/buttons.h"
@@ -235,26 +236,13 @@ QLineEdit* SorvoRuleFields::textField(const QString& objectName, const QString& 
 }
 
 QWidget* SorvoRuleFields::row(const QString& title, const QString& help, QWidget* content) {
-  auto* box = new QWidget;
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(7);
-  auto* caption = new QHBoxLayout;
-  caption->setContentsMargins(0, 0, 0, 0);
-  auto* label = TarvikPlainText::label(title);
-  TarvikTextStyle::apply(label, TarvikTextStyle::Style::caption);
-  TarvikTextStyle::setTone(label, TarvikTextStyle::Tone::secondary);
-  caption->addWidget(label);
+  QWidget* info = nullptr;
   if (!help.isEmpty()) {
-    QWidget* info = sorvoInfoButton(title, help, box);
+    info = sorvoInfoButton(title, help, nullptr);
     infoButtons_.push_back(info);
     if (content == columns_field_) columnsInfo_ = info;
-    caption->addWidget(info);
   }
-  caption->addStretch(1);
-  column->addLayout(caption);
-  column->addWidget(content);
-  return box;
+  return SorvoInspectorFields::field(title, info, content);
 }
 
 void SorvoRuleFields::render() {
