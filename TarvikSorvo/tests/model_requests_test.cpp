@@ -1,10 +1,9 @@
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include "sorvo/executor.h"
 #include "sorvo/proposal.h"
 #include "sorvo/provider.h"
+#include "support/held_planner.h"
 #include "support/model_fixture.h"
 #include "support/model_http_server.h"
 
@@ -151,33 +150,13 @@ TEST_F(ModelRequestsTest, CancelStopsAPreviewHeldBySilentServer) {
 
 class ModelAskTest : public ModelRequestsTest {
  protected:
-  // A planner that answers with one trim rule once `release` is set.
+  // The planner holds each request until released.
   SorvoModelEnvironment plannerEnvironment() {
     SorvoModelEnvironment env = environment();
-    env.work.propose = [this](const SorvoPlanRequest& request, const SorvoPreview&, const std::vector<SorvoRule>&,
-                              std::stop_token stop) {
-      lastRequest_ = request;
-      {
-        // Waiting on the stop token itself: a cancel only requests a stop,
-        // and nothing else would wake this wait.
-        std::unique_lock lock(mutex_);
-        gate_.wait(lock, stop, [&] { return release_; });
-      }
-      if (stop.stop_requested()) throw SorvoCancelled();
-      auto proposal = std::make_shared<const SorvoProposal>(SorvoProposal::parse(
-          R"({"explanation":"Trim the region.","rules":[{"operation":"trim","column":"region"}]})",
-          SorvoProvider::lmStudio));
-      return SorvoProposalOutcome{proposal, proposal->rules()};
-    };
+    env.work.propose = planner_.propose();
     return env;
   }
-  void release() {
-    {
-      std::lock_guard lock(mutex_);
-      release_ = true;
-    }
-    gate_.notify_all();
-  }
+  void release() { planner_.release(); }
   void TearDown() override { release(); }
 
   // A previewed model ready to ask.
@@ -188,10 +167,7 @@ class ModelAskTest : public ModelRequestsTest {
   }
   void ask(SorvoModel& model) { model.ask("trim it", SorvoProvider::lmStudio, "http://127.0.0.1:1", "m", ""); }
 
-  std::mutex mutex_;
-  std::condition_variable_any gate_;
-  bool release_ = false;
-  SorvoPlanRequest lastRequest_{};
+  HeldPlanner planner_{true};
 };
 
 TEST_F(ModelAskTest, ProposalArrivesAndApplyingItReplacesTheRules) {
@@ -201,7 +177,8 @@ TEST_F(ModelAskTest, ProposalArrivesAndApplyingItReplacesTheRules) {
   ASSERT_TRUE(waitFor([&] { return !model->aiWorking(); }));
   ASSERT_TRUE(model->proposal());
   EXPECT_EQ(model->proposal()->explanation(), "Trim the region.");
-  EXPECT_EQ(lastRequest_.instruction, "trim it");
+  ASSERT_TRUE(planner_.lastRequest());
+  EXPECT_EQ(planner_.lastRequest()->instruction, "trim it");
   model->applyProposal();
   ASSERT_EQ(model->draft()->rules.size(), 1u);
   EXPECT_EQ(model->draft()->rules[0].operation, SorvoOperation::trim);
@@ -242,7 +219,7 @@ TEST_F(ModelAskTest, AskIsRefusedWithoutAMatchingPreview) {
 TEST_F(ModelAskTest, RuleEditWhilePlanningDiscardsTheProposalButARenameDoesNot) {
   for (const bool ruleEdit : {true, false}) {
     SCOPED_TRACE(ruleEdit ? "rule edit" : "rename");
-    release_ = false;
+    planner_.hold();
     auto model = previewed();
     ask(*model);
     EXPECT_TRUE(model->aiWorking());

@@ -7,13 +7,12 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 #include "Editor/sorvo_editor.h"
 #include "sorvo/proposal.h"
 #include "sorvo/provider.h"
+#include "support/held_planner.h"
 #include "support/model_fixture.h"
 #include "support/model_http_server.h"
 
@@ -24,33 +23,11 @@ class EditorFixture : public ModelFixture {
   // The planner answers with one trim rule, at once or once released.
   SorvoModelEnvironment environment() {
     SorvoModelEnvironment env = ModelFixture::environment();
-    env.work.propose = [this](const SorvoPlanRequest&, const SorvoPreview&, const std::vector<SorvoRule>&,
-                              std::stop_token stop) {
-      {
-        // Waiting on the stop token itself: a cancel only requests a stop,
-        // and nothing else would wake this wait.
-        std::unique_lock lock(mutex_);
-        gate_.wait(lock, stop, [&] { return !holdPlanner_; });
-      }
-      if (stop.stop_requested()) throw SorvoCancelled();
-      auto proposal = std::make_shared<const SorvoProposal>(SorvoProposal::parse(
-          R"({"explanation":"Trim the region.","rules":[{"operation":"trim","column":"region"}]})",
-          SorvoProvider::lmStudio));
-      return SorvoProposalOutcome{proposal, proposal->rules()};
-    };
+    env.work.propose = planner_.propose();
     return env;
   }
-  void holdPlanner() {
-    std::lock_guard lock(mutex_);
-    holdPlanner_ = true;
-  }
-  void releasePlanner() {
-    {
-      std::lock_guard lock(mutex_);
-      holdPlanner_ = false;
-    }
-    gate_.notify_all();
-  }
+  void holdPlanner() { planner_.hold(); }
+  void releasePlanner() { planner_.release(); }
 
   // Seeds `pipelines`, starts the model and opens the first one.
   std::unique_ptr<SorvoModel> open(const std::vector<SorvoPipeline>& pipelines) {
@@ -98,7 +75,5 @@ class EditorFixture : public ModelFixture {
   // Shown and enabled, as a user meets it.
   static bool usable(QWidget* widget) { return widget && widget->isVisible() && widget->isEnabled(); }
 
-  std::mutex mutex_;
-  std::condition_variable_any gate_;
-  bool holdPlanner_ = false;
+  HeldPlanner planner_{false};
 };
