@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/loopback_server.h"
 
 class LMStudioServer {
  public:
@@ -35,21 +36,10 @@ class LMStudioServer {
       response.status = status_;
       response.set_content(body_, "application/json");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    port_ = serveOnLoopback(server_, thread_);
   }
   ~LMStudioServer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    released_.notify_all();
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    stopLoopback(server_, thread_, mutex_, stopping_, released_);
   }
   LMStudioServer(const LMStudioServer&) = delete;
   LMStudioServer& operator=(const LMStudioServer&) = delete;

@@ -8,11 +8,12 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "support/loopback_server.h"
 
 class ModelHttpServer {
  public:
@@ -26,21 +27,10 @@ class ModelHttpServer {
       if (stopping_ && !open_) return;
       response.set_content(kBody, "application/json");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    port_ = serveOnLoopback(server_, thread_);
   }
   ~ModelHttpServer() {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    gate_.notify_all();
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    stopLoopback(server_, thread_, mutex_, stopping_, gate_);
   }
   ModelHttpServer(const ModelHttpServer&) = delete;
   ModelHttpServer& operator=(const ModelHttpServer&) = delete;
