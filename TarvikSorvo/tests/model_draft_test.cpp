@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "background_task.h"
 #include "sorvo/text.h"
 #include "support/model_fixture.h"
 
@@ -295,11 +294,7 @@ TEST_F(ModelSQLiteTest, ListingIsDroppedWhenTheSourceChangedMeanwhile) {
   editDraft(*model, [&](SorvoPipeline& draft) { draft.source.table = "typed by hand"; });
   release = true;
   ASSERT_TRUE(waitFor([&] { return listed.load(); }));
-  // The listing hands its result over with a queued call before its task
-  // ends: once the pool is idle, delivering posted events applies it.
-  ASSERT_TRUE(sorvoBackgroundPool().waitForDone(20000));
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(appDeliverBackgroundResults());
   EXPECT_EQ(model->draft()->source.table, "typed by hand");
   EXPECT_TRUE(model->failure().isEmpty());
 }

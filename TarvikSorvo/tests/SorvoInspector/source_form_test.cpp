@@ -433,8 +433,7 @@ TEST_F(SourceFormTest, ASlowOlderListingNeverOverwritesANewerOne) {
   ASSERT_EQ(picker->findText("new"), 1);
 
   gate_->release();  // the older listing ends now, and its answer arrives
-  ASSERT_TRUE(sorvoBackgroundPool().waitForDone(10000));
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(appDeliverBackgroundResults());
   EXPECT_LT(picker->findText("old"), 0);
   EXPECT_GE(picker->findText("new"), 0);
 }
@@ -452,8 +451,7 @@ TEST_F(SourceFormTest, SwitchingAwayFromSQLiteDropsItsListing) {
   // Back to SQLite with the same file, so only the kind was away.
   setSource(*model, [&](SorvoSource& s) { s.kind = SorvoSourceKind::file; });
   gate_->release();
-  ASSERT_TRUE(sorvoBackgroundPool().waitForDone(10000));
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(appDeliverBackgroundResults());
   setSource(*model, [&](SorvoSource& s) { s.kind = SorvoSourceKind::sqlite; });
   auto* picker = child<QComboBox>(*inspector, "tablePicker");
   EXPECT_LT(picker->findText("orders"), 0);
@@ -472,8 +470,7 @@ TEST_F(SourceFormTest, ClosingMidListingNeitherWaitsNorCrashes) {
   inspector.reset();  // returns at once although the listing is held
   gate_->release();
   // The late answer finds no form; the model and the draft are untouched.
-  ASSERT_TRUE(sorvoBackgroundPool().waitForDone(10000));
-  QCoreApplication::processEvents();
+  ASSERT_TRUE(appDeliverBackgroundResults());
   EXPECT_EQ(model->draft()->source.location, db.string());
 }
 
