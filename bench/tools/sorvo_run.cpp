@@ -13,7 +13,8 @@
 // fingerprint recorded), and --publish-only runs a pipeline exactly as a
 // schedule does, without a preview first, so one that is not validated gets
 // the run's own refusal. With --repeat N it runs N times and prints the
-// minimum and median wall time of each phase to stderr.
+// minimum and median wall time of each phase to stderr; --repeat 1 gives
+// the phases of a fresh process.
 //
 // The process ends without releasing what it built: the operating system
 // takes the memory back at once, and a measured run should not pay for
@@ -47,6 +48,7 @@ struct Options {
   bool publishOnly = false;
   std::string validatedOut;
   int repeat = 1;
+  bool reportPhases = false;  // --repeat given, even once
 };
 
 struct Failure {
@@ -68,6 +70,7 @@ Options parseArguments(int argc, char** argv) {
       o.validatedOut = argv[++i];
     } else if (arg == "--repeat" && i + 1 < argc) {
       o.repeat = std::atoi(argv[++i]);
+      o.reportPhases = true;
       if (o.repeat < 1) throw Failure{"--repeat takes a positive count."};
     } else if (o.pipelinePath.empty() && !arg.starts_with("--")) {
       o.pipelinePath = arg;
@@ -154,7 +157,7 @@ int runDriver(const Options& options) {
   if (!options.validatedOut.empty())
     SorvoFiles::writeAtomically(options.validatedOut, SorvoJSON::write(pipeline->toJSON(), SorvoJSON::Layout::pretty),
                                 0644, SorvoFiles::ExistingMode::replace);
-  if (options.repeat > 1) report(timings);
+  if (options.reportPhases) report(timings);
   finish(head, line, 0);
 }
 
