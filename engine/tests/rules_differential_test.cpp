@@ -123,6 +123,56 @@ TEST(RulesChain, GivenUpLargeTableGivesTheSameResult) {
   }
 }
 
+// Trim, number and filter decide row by row, so a large table (walked in
+// blocks on the work pool) must give what its small pieces give one by one,
+// joined in order; a failure anywhere gives the sentence of the first.
+TEST(RulesChain, RowByRowRulesOnALargeTableEqualItsPieces) {
+  using Op = SorvoOperation;
+  constexpr int kRows = 50'000, kPiece = 5'000;
+  std::vector<SorvoRow> rows;
+  for (int r = 0; r < kRows; ++r) {
+    SorvoRow row;
+    row.push_back(SorvoCell::text(r % 3 == 0 ? "  padded " + std::to_string(r % 50) : "plain" + std::to_string(r % 50)));
+    row.push_back(r % 17 == 0 ? SorvoCell::text("") : SorvoCell::text(std::to_string(r % 400) + ".25"));
+    row.push_back(SorvoCell::text(r == 37'123 ? "not a number" : std::to_string(r % 9)));
+    rows.push_back(std::move(row));
+  }
+  const std::vector<std::string> names = {"name", "amount", "late"};
+  const auto rule = [](Op op, const char* column, SorvoComparison comparison = SorvoComparison::equals,
+                       const char* value = "") {
+    SorvoRule out = SorvoRule::make(op, column);
+    out.comparison = comparison;
+    out.value = value;
+    return out;
+  };
+  const std::vector<std::vector<SorvoRule>> lists = {
+      {rule(Op::trim, "name")},
+      {rule(Op::trim, "amount")},  // nothing to trim: the column stays as read
+      {rule(Op::number, "amount"), rule(Op::filter, "amount", SorvoComparison::greaterThan, "200")},
+      {rule(Op::filter, "name", SorvoComparison::contains, "ADDED 1")},
+      {rule(Op::filter, "name", SorvoComparison::notEquals, "plain7")},
+      {rule(Op::filter, "amount", SorvoComparison::isEmpty)},
+      {rule(Op::filter, "late", SorvoComparison::lessThan, "3")},  // fails only in a late block
+      {rule(Op::number, "late")},
+  };
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    SCOPED_TRACE("list " + std::to_string(i));
+    Outcome pieces;
+    for (int from = 0; from < kRows && pieces.error.empty(); from += kPiece) {
+      const SorvoTable piece(names, std::vector<SorvoRow>(rows.begin() + from, rows.begin() + from + kPiece));
+      Outcome part = atOnce(piece, lists[i]);
+      pieces.error = part.error;
+      pieces.columns = part.columns;
+      pieces.rows.insert(pieces.rows.end(), part.rows.begin(), part.rows.end());
+    }
+    if (!pieces.error.empty()) pieces = {{}, {}, pieces.error};
+    const Outcome whole = atOnce(SorvoTable(names, rows), lists[i]);
+    EXPECT_EQ(whole.error, pieces.error);
+    EXPECT_EQ(whole.columns, pieces.columns);
+    EXPECT_EQ(whole.rows, pieces.rows);
+  }
+}
+
 TEST(RulesChain, InputStaysAsItWas) {
   for (std::uint64_t seed = 1; seed <= 300; ++seed) {
     rules_random::Random random{seed};
