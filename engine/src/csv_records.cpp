@@ -36,9 +36,15 @@ void RecordBuilder::endRecord() {
     }
   }
   fieldsInRecord_ = 0;
-  row_ = SorvoRow();
-  if (keepRows_) row_.reserve(columnCount_);
+  startRow();
   if (records_ - 1 > rowLimit_) throw SorvoError(std::string(Messages::rowLimit));
+}
+
+void RecordBuilder::startRow() {
+  // Null cells until the fields overwrite them; a record with fewer fields
+  // is ragged and its row is never kept.
+  rowWidth_ = haveHeader_ && keepRows_ ? columnCount_ : 0;
+  row_ = SorvoRow(rowWidth_);
 }
 
 SorvoTable RecordBuilder::finish() {
