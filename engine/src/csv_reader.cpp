@@ -112,8 +112,22 @@ inline std::uint64_t blockStops(const unsigned char* s, unsigned char sep) {
 #endif
 }
 
-int breakProperty(char32_t c) {
+int icuBreakProperty(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
+
+// Two-byte code points (Latin, Greek, Cyrillic, Hebrew, Arabic and their
+// marks) are most of the non-ASCII text in tables, so their properties are
+// read from ICU once into a table of their own.
+int breakProperty(char32_t c) {
+  constexpr char32_t kTwoByteEnd = 0x800;
+  static const std::array<std::uint8_t, kTwoByteEnd> twoByte = [] {
+    std::array<std::uint8_t, kTwoByteEnd> table{};
+    for (char32_t k = 0; k < kTwoByteEnd; ++k) table[k] = static_cast<std::uint8_t>(icuBreakProperty(k));
+    return table;
+  }();
+  static_assert(U_GCB_COUNT <= 256);
+  return c < kTwoByteEnd ? twoByte[c] : icuBreakProperty(c);
 }
 
 // Whether a code point of this property joins the character before it, when
@@ -480,6 +494,24 @@ class FastScanner {
   UBreakIterator* breaker_ = nullptr;
 };
 
+// About how many records text[begin, end) holds: the line breaks of its
+// first 64 KiB scaled to its length, and an eighth more, so that the row
+// list is sized once instead of growing through fresh copies of itself.
+// Quoted line breaks only make it larger.
+std::size_t expectedRecords(const unsigned char* s, std::size_t begin, std::size_t end) {
+  constexpr std::size_t kSample = 64 * 1024;
+  const std::size_t length = end - begin;
+  const std::size_t sample = std::min(length, kSample);
+  std::size_t lf = 0, cr = 0;
+  for (std::size_t i = begin; i < begin + sample; ++i) {
+    lf += s[i] == '\n';
+    cr += s[i] == '\r';
+  }
+  if (sample == 0) return 0;
+  const std::size_t estimate = (std::max(lf, cr) + 1) * length / sample;
+  return estimate + estimate / 8 + 16;
+}
+
 void checkStop(void* context, std::size_t) {
   sorvo_check_cancel(*static_cast<const std::stop_token*>(context));  // checkpoint: every 4,096 characters
 }
@@ -489,6 +521,7 @@ void checkStop(void* context, std::size_t) {
 SorvoTable scanFast(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
                     void* context) {
   RecordBuilder records(rowLimit);
+  records.expectRows(expectedRecords(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size()));
   FastScanner scanner(text, 0, text.size(), separator, records, checkpoint, context);
   scanner.walk();
   scanner.finishText();
@@ -608,6 +641,7 @@ SorvoTable scanParallel(std::string_view text, char separator, std::size_t rowLi
   SorvoPool::run(slices - 1, [&](std::size_t task) {
     const std::size_t k = task + 1;
     try {
+      records[k].expectRows(expectedRecords(s, cuts[k], cuts[k + 1]));
       FastScanner scanner(text, cuts[k], cuts[k + 1], separator, records[k], checkpoint, context);
       scanner.walk();
       if (k + 1 == slices)

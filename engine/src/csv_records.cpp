@@ -1,5 +1,6 @@
 #include <simdjson.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "csv_scan.h"
@@ -38,6 +39,12 @@ void RecordBuilder::endRecord() {
   fieldsInRecord_ = 0;
   startRow();
   if (records_ - 1 > rowLimit_) throw SorvoError(std::string(Messages::rowLimit));
+}
+
+void RecordBuilder::expectRows(std::size_t records) {
+  // One row past the limit is still stored before the limit fails the read.
+  const std::size_t most = std::min(rowLimit_, SorvoTable::rowLimit) + 1;
+  if (keepRows_) rows_.reserve(std::min(records, most));
 }
 
 void RecordBuilder::startRow() {

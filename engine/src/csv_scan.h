@@ -78,6 +78,8 @@ class RecordBuilder {
   }
   // Throws SorvoError (row limit) once the records exceed the limit.
   void endRecord();
+  // Room for about `records` rows at once, never more than a table holds.
+  void expectRows(std::size_t records);
   bool recordHasFields() const { return fieldsInRecord_ > 0; }
   // Throws SorvoError (no header, or the table message).
   SorvoTable finish();
