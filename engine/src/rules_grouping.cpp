@@ -9,6 +9,7 @@
 
 #include "key_index.h"
 #include "key_sample.h"
+#include "row_blocks.h"
 #include "rule_operations.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
@@ -57,7 +58,9 @@ void deduplicate(WorkTable& table, const SorvoRule& rule) {
        SorvoKeySample::hashedKeys(cells.size(), rowCount, [&](std::size_t k, std::size_t row) { return cells[k][row].hash(); }))
     hashed.push_back(cells[k]);
   std::vector<std::uint64_t> hashes(rowCount);
-  for (std::uint32_t i = 0; i < rowCount; ++i) hashes[i] = keyHash(hashed, i);
+  SorvoRowBlocks::forEach(rowCount, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) hashes[i] = keyHash(hashed, i);
+  });
 
   // Slots are fetched some rows ahead, so the misses of a large index overlap.
   constexpr std::uint32_t kAhead = 16;
