@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "csv_scan.h"
@@ -35,9 +36,21 @@ void RecordBuilder::endRecord() {
     }
   }
   fieldsInRecord_ = 0;
-  row_ = SorvoRow();
-  if (keepRows_) row_.reserve(columnCount_);
+  startRow();
   if (records_ - 1 > rowLimit_) throw SorvoError(std::string(Messages::rowLimit));
+}
+
+void RecordBuilder::expectRows(std::size_t records) {
+  // One row past the limit is still stored before the limit fails the read.
+  const std::size_t most = std::min(rowLimit_, SorvoTable::rowLimit) + 1;
+  if (keepRows_) rows_.reserve(std::min(records, most));
+}
+
+void RecordBuilder::startRow() {
+  // Null cells until the fields overwrite them; a record with fewer fields
+  // is ragged and its row is never kept.
+  rowWidth_ = haveHeader_ && keepRows_ ? columnCount_ : 0;
+  row_ = SorvoRow(rowWidth_);
 }
 
 SorvoTable RecordBuilder::finish() {
