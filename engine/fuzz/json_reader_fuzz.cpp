@@ -1,4 +1,4 @@
-// The reader (pre-scan, blanked copy, simdjson walk) and the plain reference
+// The reader (number pre-scan, On-Demand walk) and the plain reference
 // decoder must give the same table, or the same message; a document the
 // reference finds malformed must fail in the reader too. The first line, when
 // short, is the array key.

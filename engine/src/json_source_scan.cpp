@@ -19,8 +19,8 @@ std::size_t tokenEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   return p;
 }
 
-// The first position from `p` holding '"' or '\\', or `n`. Eight bytes at a
-// time: strings are most of a document's bytes.
+}  // namespace
+
 std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   for (; p + 8 <= n; p += 8) {
@@ -34,6 +34,8 @@ std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   while (p < n && s[p] != '"' && s[p] != '\\') ++p;
   return p;
 }
+
+namespace {
 
 // The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJSONNumber(std::string_view t) {
@@ -85,7 +87,6 @@ Numbers prescanNumbers(std::string_view data) {
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       const std::size_t end = tokenEnd(s, n, p);
       numbers.cells.push_back(SorvoCell::number(SorvoRules::decimal(data.substr(p, end - p))));
-      numbers.tokens.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(end - p)});
       if (!isJSONNumber(data.substr(p, end - p))) numbers.allJSON = false;
       p = end;
     } else {

@@ -8,16 +8,11 @@
 
 namespace SorvoJSONSource {
 
-// The number tokens of a document in document order: where each starts and
-// how long it is, and the number cell its exact text makes.
+// The number cells of a document in document order, each made from its
+// token's exact text.
 struct Numbers {
-  struct Token {
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
-  std::vector<Token> tokens;
-  std::vector<SorvoCell> cells;  // one per token
-  bool allJSON = true;           // every token also follows the JSON number grammar
+  std::vector<SorvoCell> cells;
+  bool allJSON = true;  // every token also follows the JSON number grammar
 };
 
 // One pass over the raw bytes, outside strings: every number token (from "-"
@@ -25,5 +20,10 @@ struct Numbers {
 // SorvoRules::decimal, whose SorvoError ends the read unchanged; its value
 // is the token's cell, so decoding takes every number from its exact text.
 Numbers prescanNumbers(std::string_view data);
+
+// The first position from `p` holding '"' or '\\', or `n`: where a string's
+// plain run ends. Eight bytes at a time, since strings are most of a
+// document's bytes.
+std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p);
 
 }  // namespace SorvoJSONSource
