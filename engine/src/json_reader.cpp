@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +31,7 @@
 #include "sorvo/error.h"
 #include "sorvo/table.h"
 #include "sorvo/text.h"
+#include "work_pool.h"
 
 namespace {
 
@@ -46,29 +49,64 @@ constexpr std::size_t kMaxDepth = 511;
 
 bool startsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
+// Whether a backslash is among the `n` bytes at `p`, eight at a time.
+// REQUIRES: 7 bytes past them may be read (the text is padded).
+bool hasBackslash(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const std::uint64_t x = word ^ (kOnes * '\\');
+    // A zero byte marks a backslash; a byte can be flagged wrongly only
+    // above a true one, so dropping the bytes past `n` keeps it exact.
+    std::uint64_t found = (x - kOnes) & ~x & kHighs;
+    if (n - i < 8) found &= (std::uint64_t{1} << (8 * (n - i))) - 1;
+    if (found) return true;
+  }
+  return false;
+}
+
 // Member names in first-seen spelling, identified by canonical equivalence
 // (the records are maps keyed by text). Records usually repeat their member
 // names in the same order, so each position remembers its last name.
 class ColumnNames {
  public:
-  std::uint32_t id(std::size_t position, std::string_view key) {
-    if (position < recent_.size() && recent_[position].first == key) return recent_[position].second;
+  // The id of the name at `position` when its raw text (from just past its
+  // opening quote, in a text ending at `end`) repeats the last name seen
+  // there and that name had no escapes: then the raw bytes are the name
+  // exactly, up to its closing quote, and need no decoding.
+  std::optional<std::uint32_t> repeated(std::size_t position, const char* raw, const char* end) const {
+    if (position >= recent_.size() || !recent_[position].plain) return std::nullopt;
+    const std::string_view last = recent_[position].name;
+    if (static_cast<std::size_t>(end - raw) <= last.size() || raw[last.size()] != '"' ||
+        std::memcmp(raw, last.data(), last.size()) != 0)
+      return std::nullopt;
+    return recent_[position].id;
+  }
+  // `plain`: the name was taken as it stands in the text, having no escapes.
+  std::uint32_t id(std::size_t position, std::string_view key, bool plain) {
+    if (position < recent_.size() && recent_[position].name == key) return recent_[position].id;
     std::string canonical = SorvoText::nfc(key);
     auto [it, inserted] = ids_.try_emplace(std::move(canonical), static_cast<std::uint32_t>(names_.size()));
     if (inserted) names_.emplace_back(key);
     if (position >= recent_.size()) recent_.resize(position + 1);
-    recent_[position] = {key, it->second};
+    recent_[position] = {key, it->second, plain};
     return it->second;
   }
   std::size_t size() const { return names_.size(); }
   std::vector<std::string>& names() { return names_; }
 
  private:
+  struct Recent {
+    // Into the document or the parser's string buffer, both of which
+    // outlive the walk.
+    std::string_view name;
+    std::uint32_t id = 0;
+    bool plain = false;
+  };
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t> ids_;
-  // The views point into the document or the parser's string buffer, both
-  // of which outlive the walk.
-  std::vector<std::pair<std::string_view, std::uint32_t>> recent_;
+  std::vector<Recent> recent_;
 };
 
 // One candidate array of records: its rows with cells at first-seen column
@@ -108,7 +146,9 @@ class Walk {
         for (auto member : fields) {
           ondemand::field field;
           std::string_view name;
-          if (std::move(member).get(field) != simdjson::SUCCESS || !key(field, name) || !skip(field.value(), depth + 1))
+          bool plain = false;
+          if (std::move(member).get(field) != simdjson::SUCCESS || !key(field, name, plain) ||
+              !skip(field.value(), depth + 1))
             return false;
         }
         return true;
@@ -137,11 +177,12 @@ class Walk {
     return true;
   }
 
-  // A member's name, its escapes decoded.
-  bool key(ondemand::field& field, std::string_view& name) {
+  // A member's name, its escapes decoded; `plain` when it had none.
+  bool key(ondemand::field& field, std::string_view& name, bool& plain) {
     const std::size_t start = static_cast<std::size_t>(field.key().raw() - data_.data());
     const std::size_t end = runEnd(start);
-    if (end < data_.size() && data_[end] == '"') {
+    plain = end < data_.size() && data_[end] == '"';
+    if (plain) {
       name = data_.substr(start, end - start);
       return true;
     }
@@ -167,10 +208,15 @@ class Walk {
     SorvoRow row;
     if (keep) row.resize(out.names.size());
     std::size_t position = 0;
+    const char* end = data_.data() + data_.size();
     for (auto member : fields) {
       ondemand::field field;
+      if (std::move(member).get(field) != simdjson::SUCCESS) return false;
+      std::optional<std::uint32_t> id;
+      if (keep) id = out.names.repeated(position, field.key().raw(), end);
       std::string_view name;
-      if (std::move(member).get(field) != simdjson::SUCCESS || !key(field, name)) return false;
+      bool plain = false;
+      if (!id && !key(field, name, plain)) return false;
       ondemand::value& child = field.value();
       const std::string_view childToken = child.raw_json_token();
       if (!childToken.empty() && (childToken[0] == '[' || childToken[0] == '{')) {
@@ -182,7 +228,8 @@ class Walk {
       SorvoCell cell;
       if (!scalar(child, childToken, keep ? &cell : nullptr)) return false;
       if (!keep) continue;
-      const std::uint32_t id = out.names.id(position++, name);
+      if (!id) id = out.names.id(position, name, plain);
+      ++position;
       if (out.names.size() > SorvoTable::columnLimit) {
         // The read fails whatever follows: keep checking, stop keeping.
         out.tooWide = true;
@@ -190,8 +237,8 @@ class Walk {
         out.rows = {};
         continue;
       }
-      if (id >= row.size()) row.resize(id + 1);
-      row[id] = std::move(cell);  // a repeated member name: the later value wins
+      if (*id >= row.size()) row.resize(*id + 1);
+      row[*id] = std::move(cell);  // a repeated member name: the later value wins
     }
     if (keep) out.rows.push_back(std::move(row));
     ++out.count;
@@ -232,13 +279,15 @@ class Walk {
   // A string without escapes is its bytes as they stand (the parser has
   // checked its UTF-8 and control characters); only one with escapes is
   // decoded, into the parser's string buffer.
+  // The token runs from the opening quote up to the next structural
+  // character, so the closing quote is its last byte but for blanks.
   bool string(ondemand::value& value, std::string_view token, std::string_view& text) {
-    const std::size_t start = static_cast<std::size_t>(token.data() - data_.data()) + 1;
-    const std::size_t end = runEnd(start);
-    if (end < data_.size() && data_[end] == '"') {
+    std::size_t n = token.size();
+    while (n > 1 && (token[n - 1] == ' ' || token[n - 1] == '\n' || token[n - 1] == '\r' || token[n - 1] == '\t')) --n;
+    if (n >= 2 && token[n - 1] == '"' && !hasBackslash(token.data() + 1, n - 2)) {
       ondemand::raw_json_string raw;
       if (value.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
-      text = data_.substr(start, end - start);
+      text = token.substr(1, n - 2);
       return true;
     }
     return value.get_string().get(text) == simdjson::SUCCESS;
@@ -286,12 +335,21 @@ namespace SorvoJSONSource {
 
 SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
   if (data.size() > SorvoTable::byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
-  Numbers numbers = prescanNumbers(data);
-  if (!numbers.allJSON) notFlatRecords();
-
+  // The number pre-scan and the parser's structural index are two passes
+  // over the text that need nothing of each other, so they run at once; the
+  // pre-scan's failure still comes first.
+  Numbers numbers;
   ondemand::parser parser;
   ondemand::document document;
-  const simdjson::error_code opened = parser.iterate(data.data(), data.size(), data.size() + readPadding).get(document);
+  simdjson::error_code opened = simdjson::UNINITIALIZED;
+  SorvoPool::run(2, [&](std::size_t task) {
+    if (task == 0) {
+      numbers = prescanNumbers(data);
+    } else {
+      opened = parser.iterate(data.data(), data.size(), data.size() + readPadding).get(document);
+    }
+  });
+  if (!numbers.allJSON) notFlatRecords();
   if (opened == simdjson::MEMALLOC) throw std::bad_alloc();
   if (opened != simdjson::SUCCESS) notFlatRecords();
 
@@ -309,7 +367,8 @@ SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
     for (auto member : top) {
       ondemand::field field;
       std::string_view name;
-      if (std::move(member).get(field) != simdjson::SUCCESS || !walk.key(field, name)) notFlatRecords();
+      bool plain = false;
+      if (std::move(member).get(field) != simdjson::SUCCESS || !walk.key(field, name, plain)) notFlatRecords();
       if (SorvoText::equal(name, arrayKey)) {
         Records candidate;
         if (!walk.records(field.value(), 1, candidate)) notFlatRecords();

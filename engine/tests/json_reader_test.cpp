@@ -324,6 +324,37 @@ TEST(JsonReaderTest, ReadingInTheReadBufferAnswersAsTheCopyDoes) {
   }
 }
 
+// Names and texts without escapes are taken as they stand in the text, and
+// a name repeating the one before it at its place is not decoded again:
+// names that only start alike, escapes that spell a seen name, blanks after
+// a closing quote, documents cut inside a repeated name.
+TEST(JsonReaderTest, NamesAndTextsTakenAsTheyStandMatchTheReference) {
+  const std::string_view kDocuments[] = {
+      R"([{"ab":1},{"a":2},{"abc":3},{"ab":4}])",
+      R"([{"a":1},{"a\u0062":2},{"ab":3}])",
+      R"([{"a\"":1},{"a\"":2},{"a":3}])",
+      R"([{"a\\":1},{"a\\":2},{"a":3}])",
+      R"([{"a\\":1},{"a\"":2}])",
+      R"([{"a":"x" , "b":"y"
+            ,"c":"" },{"a" : "\u0041" ,"b":"q\\" })",
+      R"([{"a":"12345678","b":"123456789"},{"b":"1234567\"","a":"\\2345678"}])",
+      R"([{"abcdef":1},{"abc)",
+      R"([{"abcdef":1},{"abcdef)",
+      R"([{"abcdef":1},{"abcdef")",
+  };
+  for (const std::string_view document : kDocuments) {
+    SCOPED_TRACE(document);
+    const auto reference = SorvoJSONReference::read(document, "");
+    ASSERT_TRUE(reference.has_value());
+    const auto reader = SorvoJSONReference::readerOutcome(document, "");
+    if (reference->malformed) {
+      EXPECT_EQ(reader.error, kFlat);
+    } else {
+      EXPECT_EQ(reader, *reference);
+    }
+  }
+}
+
 TEST(JsonReaderTest, EquivalentNamesAreOneColumnAndALaterDuplicateWins) {
   // precomposed é and e + combining acute name the same member
   const SorvoTable table = SorvoTable::json("[{\"\xC3\xA9\":1},{\"e\xCC\x81\":2,\"x\":1,\"x\":3}]", "");
