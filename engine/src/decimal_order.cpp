@@ -30,18 +30,25 @@ struct Item {
   std::uint32_t at;
 };
 
-// Least-significant-digit radix sort by prefix, 16 bits a pass; stable, and
-// passes whose digit is the same for every item are skipped.
+// Least-significant-digit radix sort by prefix, 11 bits a pass; stable, and
+// passes whose digit is the same for every item are skipped. The counts of
+// every pass come from one read of the items, and 2,048 buckets a pass keep
+// the scatter within the cache for the table sizes sorted here.
 void radixSort(std::vector<Item>& items) {
+  constexpr int kBits = 11;
+  constexpr int kPasses = (64 + kBits - 1) / kBits;
+  constexpr std::uint64_t kMask = (std::uint64_t{1} << kBits) - 1;
+  std::vector<std::uint32_t> counts(std::size_t{kPasses} << kBits, 0);
+  for (const Item& item : items)
+    for (int pass = 0; pass < kPasses; ++pass) ++counts[(std::size_t(pass) << kBits) + ((item.prefix >> (pass * kBits)) & kMask)];
   std::vector<Item> buffer(items.size());
-  std::vector<std::uint32_t> counts(1 << 16);
-  for (int shift = 0; shift < 64; shift += 16) {
-    std::fill(counts.begin(), counts.end(), 0);
-    for (const Item& item : items) ++counts[(item.prefix >> shift) & 0xFFFF];
-    if (counts[(items.front().prefix >> shift) & 0xFFFF] == items.size()) continue;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    std::uint32_t* count = counts.data() + (std::size_t(pass) << kBits);
+    const int shift = pass * kBits;
+    if (count[(items.front().prefix >> shift) & kMask] == items.size()) continue;
     std::uint32_t total = 0;
-    for (auto& count : counts) total += std::exchange(count, total);
-    for (const Item& item : items) buffer[counts[(item.prefix >> shift) & 0xFFFF]++] = item;
+    for (std::size_t d = 0; d <= kMask; ++d) total += std::exchange(count[d], total);
+    for (const Item& item : items) buffer[count[(item.prefix >> shift) & kMask]++] = item;
     items.swap(buffer);
   }
 }

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "sorvo/connectors.h"
@@ -131,35 +133,50 @@ void publish(const fs::path& staging, const fs::path& result) {
   }
 }
 
-SorvoPreview previewSteps(const SorvoPipeline& pipeline, const std::optional<std::string>& bearer,
-                          const std::stop_token& stop, const SorvoPhaseObserver& observer) {
+void checkDestination(const SorvoPipeline& pipeline) {
   if (pipeline.destination.empty() || pipeline.destination.front() != '/' ||
       pipeline.outputFormat == SorvoFormat::tsv)
     throw SorvoError("Choose an output folder and CSV or JSON format.");
+}
 
+SorvoTable readStep(const SorvoPipeline& pipeline, const std::optional<std::string>& bearer,
+                    const std::stop_token& stop, const SorvoPhaseObserver& observer) {
   PhaseTimer reading(observer, SorvoPhase::read);
   SorvoTable input = SorvoConnectors::read(pipeline.source, bearer, stop);
   reading.done();
+  return input;
+}
 
+// The rules over a table that is kept (a preview shows it) or given up (a
+// run needs only its schema and row count, taken before).
+template <typename Input>
+SorvoTable rulesStep(Input&& input, const SorvoPipeline& pipeline, const std::stop_token& stop,
+                     const SorvoPhaseObserver& observer) {
   PhaseTimer ruling(observer, SorvoPhase::rules);
-  SorvoTable output = SorvoRules::apply(input, pipeline.rules, stop);
+  SorvoTable output = SorvoRules::apply(std::forward<Input>(input), pipeline.rules, stop);
   ruling.done();
   sorvo_check_cancel(stop);  // checkpoint: after the rules
+  return output;
+}
 
-  std::optional<SorvoProfile> profile;
-  if (pipeline.includeProfile) {
-    PhaseTimer profiling(observer, SorvoPhase::statistics);
-    profile = SorvoProfile::make(output);
-    profiling.done();
-  }
-  return SorvoPreview{std::move(input), std::move(output), std::move(profile)};
+std::optional<SorvoProfile> statisticsStep(const SorvoTable& output, const SorvoPipeline& pipeline,
+                                           const SorvoPhaseObserver& observer) {
+  if (!pipeline.includeProfile) return std::nullopt;
+  PhaseTimer profiling(observer, SorvoPhase::statistics);
+  SorvoProfile profile = SorvoProfile::make(output);
+  profiling.done();
+  return profile;
 }
 
 }  // namespace
 
 SorvoPreview preview(const SorvoPipeline& pipeline, const std::optional<std::string>& bearer, std::stop_token stop,
                      const SorvoPhaseObserver& observer) {
-  return previewSteps(pipeline, bearer, stop, observer);
+  checkDestination(pipeline);
+  SorvoTable input = readStep(pipeline, bearer, stop, observer);
+  SorvoTable output = rulesStep(input, pipeline, stop, observer);
+  std::optional<SorvoProfile> profile = statisticsStep(output, pipeline, observer);
+  return SorvoPreview{std::move(input), std::move(output), std::move(profile)};
 }
 
 SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& bearer, const SorvoUUID& runID,
@@ -173,13 +190,19 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   record.started = SorvoDate::now();
   record.definitionFingerprint = pipeline.fingerprint();
 
-  SorvoPreview result = previewSteps(pipeline, bearer, stop, observer);
-  if (!pipeline.validatedSchema || !sameSchema(result.input.schema(), *pipeline.validatedSchema))
+  checkDestination(pipeline);
+  SorvoTable input = readStep(pipeline, bearer, stop, observer);
+  // Only the input's schema and row count are needed after the rules, so
+  // the rules take the table over: the result reuses its rows, and nothing
+  // of it shares the peak with the encoded output.
+  const std::vector<std::string> schema = input.schema();
+  record.inputRows = static_cast<std::int64_t>(input.rows.size());
+  SorvoPreview result;
+  result.output = rulesStep(std::move(input), pipeline, stop, observer);
+  result.profile = statisticsStep(result.output, pipeline, observer);
+  // Checked where a preview's failures would already have been reported.
+  if (!pipeline.validatedSchema || !sameSchema(schema, *pipeline.validatedSchema))
     throw SorvoError("The source schema changed. Review a new preview before running again.");
-  // Only the input's row count is needed from here on; releasing the table
-  // keeps it from sharing the peak with the encoded output.
-  record.inputRows = static_cast<std::int64_t>(result.input.rows.size());
-  result.input = SorvoTable();
 
   // The budget lets the encoder stop soon after the limit instead of
   // building an oversized text whole.

@@ -2,6 +2,7 @@
 
 #include "row_blocks.h"
 
+#include <algorithm>
 #include <numeric>
 #include <utility>
 
@@ -20,6 +21,13 @@ WorkTable::WorkTable(const SorvoTable& input) : columns(input.columns), input_(&
   sources_.reserve(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c) sources_.push_back({c, -1});
   identity(order_, input.rows.size());
+}
+
+WorkTable::WorkTable(SorvoTable&& input)
+    : columns(input.columns), ownedInput_(std::move(input)), ownsInput_(true), input_(&ownedInput_), read_(&ownedInput_) {
+  sources_.reserve(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) sources_.push_back({c, -1});
+  identity(order_, ownedInput_.rows.size());
 }
 
 WorkTable::Column WorkTable::column(std::size_t index) const {
@@ -69,6 +77,7 @@ void WorkTable::pick(const std::vector<std::size_t>& picked, std::vector<std::st
 void WorkTable::replace(SorvoTable table) {
   owned_.clear();
   built_ = std::move(table);
+  if (ownsInput_) ownedInput_ = SorvoTable();  // nothing reads the input again
   read_ = &built_;
   columns = built_.columns;
   sources_.clear();
@@ -84,17 +93,20 @@ SorvoTable WorkTable::take() {
   for (std::size_t r = 0; untouched && r < order_.size(); ++r) untouched = order_[r] == r;
   if (untouched) {
     // Every row and column as read: only the names may differ.
-    SorvoTable out = read_ == &built_ ? std::move(built_) : *input_;
+    SorvoTable out = read_ == &built_ ? std::move(built_) : ownsInput_ ? std::move(ownedInput_) : *input_;
     out.columns = std::move(columns);
     return out;
   }
 
   // Cells are moved out of what this table owns (each slot is read once:
   // positions and picked columns never repeat) and copied from the input.
-  const bool ownRows = read_ == &built_;
+  SorvoTable* const movable = read_ == &built_ ? &built_ : ownsInput_ ? &ownedInput_ : nullptr;
   std::vector<SorvoCell*> own(width, nullptr);
   for (std::size_t c = 0; c < width; ++c)
     if (sources_[c].own >= 0) own[c] = owned_[static_cast<std::size_t>(sources_[c].own)].data();
+  // Rows still in their first order can keep their place in memory; sorted
+  // ones are rebuilt, since every later pass walks them in result order.
+  if (movable == &ownedInput_ && std::is_sorted(order_.begin(), order_.end())) return takeOwnedRows(own);
   const SorvoRow* readRows = read_->rows.data();
   // After a sort the rows are read in scattered order, so each row's place
   // in the row list and then its cells are fetched some rows ahead.
@@ -115,8 +127,8 @@ SorvoTable WorkTable::take() {
       const std::uint32_t at = order_[r];
       SorvoRow& row = rows[r];
       row.reserve(width);
-      if (ownRows) {
-        SorvoRow& from = built_.rows[at];
+      if (movable != nullptr) {
+        SorvoRow& from = movable->rows[at];
         for (std::size_t c = 0; c < width; ++c)
           row.push_back(own[c] ? std::move(own[c][at]) : std::move(from[sources_[c].index]));
       } else {
@@ -129,8 +141,35 @@ SorvoTable WorkTable::take() {
   });
   owned_.clear();
   built_ = SorvoTable();
+  ownedInput_ = SorvoTable();
   // The rules keep every table invariant (select checks its names), so the
   // result needs no second check.
+  SorvoTable out;
+  out.columns = std::move(columns);
+  out.rows = std::move(rows);
+  return out;
+}
+
+SorvoTable WorkTable::takeOwnedRows(const std::vector<SorvoCell*>& own) {
+  const std::size_t width = sources_.size();
+  const std::size_t count = order_.size();
+  std::vector<SorvoRow>& inputRows = ownedInput_.rows;
+  std::vector<SorvoRow> rows(count);
+  SorvoRowBlocks::forEach(count, [&](std::size_t begin, std::size_t end) {
+    // A picked cell may sit where an earlier pick lands, so a row's picks
+    // are gathered first and then written back over its front.
+    std::vector<SorvoCell> picks(width);
+    for (std::size_t r = begin; r < end; ++r) {
+      const std::uint32_t at = order_[r];
+      SorvoRow row = std::move(inputRows[at]);
+      for (std::size_t c = 0; c < width; ++c) picks[c] = own[c] ? std::move(own[c][at]) : std::move(row[sources_[c].index]);
+      row.resize(width);  // every column a source picks exists, so this never grows
+      for (std::size_t c = 0; c < width; ++c) row[c] = std::move(picks[c]);
+      rows[r] = std::move(row);
+    }
+  });
+  owned_.clear();
+  ownedInput_ = SorvoTable();  // the rows no result row took, and the spent ones
   SorvoTable out;
   out.columns = std::move(columns);
   out.rows = std::move(rows);

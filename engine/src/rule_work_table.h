@@ -10,7 +10,8 @@
 //   - an aggregate builds a new table, which becomes the one read.
 // take() builds the result table once at the end, so a rule list costs one
 // copy of the cells that survive it rather than a copy of the whole input
-// plus every row a rule moves or shrinks.
+// plus every row a rule moves or shrinks. A work table that owns its input
+// moves cells instead of copying them, and keeps unsorted rows in place.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,8 @@ class WorkTable {
  public:
   // Reads `input`, which must outlive this table and stay unchanged.
   explicit WorkTable(const SorvoTable& input);
+  // Owns `input`, whose rows and cells the result takes over.
+  explicit WorkTable(SorvoTable&& input);
   WorkTable(const WorkTable&) = delete;
   WorkTable& operator=(const WorkTable&) = delete;
 
@@ -84,6 +87,12 @@ class WorkTable {
     std::ptrdiff_t own;
   };
 
+  // The handed-over input's rows become the result's rows in place; for a
+  // row order that is still ascending, so the rows stay in memory order.
+  SorvoTable takeOwnedRows(const std::vector<SorvoCell*>& own);
+
+  SorvoTable ownedInput_;  // the input, when it was handed over
+  bool ownsInput_ = false;
   const SorvoTable* input_;
   SorvoTable built_;  // the table an aggregate made, once there is one
   const SorvoTable* read_;  // input_ or &built_

@@ -1,5 +1,6 @@
 // Rules that look at one column cell by cell: trim, number and filter.
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -13,19 +14,29 @@ namespace SorvoRuleOps {
 
 void trim(WorkTable& table, const SorvoRule& rule) {
   const std::size_t index = column(table.columns, rule.column);
-  // The column gets cells of its own only once a cell changes.
+  // The column gets cells of its own only once a cell changes, so the
+  // blocks first only look.
   const WorkTable::Column cells = table.column(index);
-  SorvoCell* changed = nullptr;
-  for (std::size_t r = 0; r < table.rowCount(); ++r) {
-    const SorvoCell& cell = cells[r];
-    if (!cell.isText()) continue;
+  const auto changes = [](const SorvoCell& cell) {
+    if (!cell.isText()) return false;
     const std::string_view text = cell.textValue();
-    const std::string_view trimmed = SorvoText::trim(text);
-    if (trimmed.size() == text.size()) continue;
-    SorvoCell replacement = SorvoCell::text(trimmed);  // before `text` may go
-    if (!changed) changed = table.writable(index);
-    changed[table.slot(r)] = std::move(replacement);
-  }
+    return SorvoText::trim(text).size() != text.size();
+  };
+  std::atomic<bool> anyChange{false};
+  SorvoRowBlocks::forEach(table.rowCount(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end && !anyChange.load(std::memory_order_relaxed); ++r)
+      if (changes(cells[r])) anyChange.store(true, std::memory_order_relaxed);
+  });
+  if (!anyChange) return;
+  SorvoCell* changed = table.writable(index);
+  SorvoRowBlocks::forEach(table.rowCount(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) {
+      SorvoCell& cell = changed[table.slot(r)];
+      if (!changes(cell)) continue;
+      SorvoCell replacement = SorvoCell::text(SorvoText::trim(cell.textValue()));  // before the text goes
+      cell = std::move(replacement);
+    }
+  });
 }
 
 void number(WorkTable& table, const SorvoRule& rule) {
@@ -70,6 +81,30 @@ std::string_view displayOf(const SorvoCell& cell, std::string& scratch) {
   return {};
 }
 
+bool matches(const SorvoCell& cell, SorvoComparison test, const SorvoRule& rule, const std::optional<Decimal>& threshold,
+             std::string& scratch) {
+  switch (test) {
+    case SorvoComparison::equals:
+      return SorvoText::equal(displayOf(cell, scratch), rule.value);
+    case SorvoComparison::notEquals:
+      return !SorvoText::equal(displayOf(cell, scratch), rule.value);
+    case SorvoComparison::contains:
+      return SorvoText::localizedCaseInsensitiveContains(displayOf(cell, scratch), rule.value);
+    case SorvoComparison::isEmpty:
+      return cell.isMissing();
+    case SorvoComparison::isNotEmpty:
+      return !cell.isMissing();
+    case SorvoComparison::greaterThan:
+    case SorvoComparison::lessThan: {
+      if (cell.isMissing()) return false;
+      const auto value = cell.numeric();
+      if (!value) throw SorvoError("Convert ‘" + rule.column + "’ to numbers before numeric filtering.");
+      return test == SorvoComparison::greaterThan ? *threshold < *value : *value < *threshold;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void filter(WorkTable& table, const SorvoRule& rule) {
@@ -81,31 +116,15 @@ void filter(WorkTable& table, const SorvoRule& rule) {
   if (test == SorvoComparison::greaterThan || test == SorvoComparison::lessThan)
     threshold = SorvoRules::decimal(rule.value);
 
-  std::string scratch;
+  // Each row's answer in blocks on the work pool (a failure is the same
+  // sentence whichever row meets it), then the rows kept in order.
   const WorkTable::Column cells = table.column(index);
-  table.keepRows([&](std::size_t i) {
-    const SorvoCell& cell = cells[i];
-    switch (test) {
-      case SorvoComparison::equals:
-        return SorvoText::equal(displayOf(cell, scratch), rule.value);
-      case SorvoComparison::notEquals:
-        return !SorvoText::equal(displayOf(cell, scratch), rule.value);
-      case SorvoComparison::contains:
-        return SorvoText::localizedCaseInsensitiveContains(displayOf(cell, scratch), rule.value);
-      case SorvoComparison::isEmpty:
-        return cell.isMissing();
-      case SorvoComparison::isNotEmpty:
-        return !cell.isMissing();
-      case SorvoComparison::greaterThan:
-      case SorvoComparison::lessThan: {
-        if (cell.isMissing()) return false;
-        const auto value = cell.numeric();
-        if (!value) throw SorvoError("Convert ‘" + rule.column + "’ to numbers before numeric filtering.");
-        return test == SorvoComparison::greaterThan ? *threshold < *value : *value < *threshold;
-      }
-    }
-    return false;
+  std::vector<unsigned char> keep(table.rowCount());
+  SorvoRowBlocks::forEachInOrder(table.rowCount(), [&](std::size_t begin, std::size_t end) {
+    std::string scratch;
+    for (std::size_t i = begin; i < end; ++i) keep[i] = matches(cells[i], test, rule, threshold, scratch);
   });
+  table.keepRows([&](std::size_t i) { return keep[i] != 0; });
 }
 
 }  // namespace SorvoRuleOps

@@ -59,6 +59,14 @@ void applyOne(SorvoRuleOps::WorkTable& table, const SorvoRule& rule) {
   }
 }
 
+SorvoTable applyAll(SorvoRuleOps::WorkTable& table, const std::vector<SorvoRule>& rules, const std::stop_token& stop) {
+  for (const auto& rule : rules) {
+    sorvo_check_cancel(stop);  // checkpoint: before each rule
+    applyOne(table, rule);
+  }
+  return table.take();
+}
+
 }  // namespace
 
 SorvoTable apply(const SorvoTable& input, const std::vector<SorvoRule>& rules, std::stop_token stop) {
@@ -66,11 +74,14 @@ SorvoTable apply(const SorvoTable& input, const std::vector<SorvoRule>& rules, s
   if (rules.empty()) return input;
   // The caller's table is only read; a failure simply drops the work table.
   SorvoRuleOps::WorkTable table(input);
-  for (const auto& rule : rules) {
-    sorvo_check_cancel(stop);  // checkpoint: before each rule
-    applyOne(table, rule);
-  }
-  return table.take();
+  return applyAll(table, rules, stop);
+}
+
+SorvoTable apply(SorvoTable&& input, const std::vector<SorvoRule>& rules, std::stop_token stop) {
+  if (rules.size() > ruleLimit) throw SorvoError("Use up to 30 steps per pipeline.");
+  if (rules.empty()) return std::move(input);
+  SorvoRuleOps::WorkTable table(std::move(input));
+  return applyAll(table, rules, stop);
 }
 
 }  // namespace SorvoRules

@@ -9,6 +9,7 @@
 
 #include "key_index.h"
 #include "key_sample.h"
+#include "row_blocks.h"
 #include "rule_operations.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
@@ -57,7 +58,9 @@ void deduplicate(WorkTable& table, const SorvoRule& rule) {
        SorvoKeySample::hashedKeys(cells.size(), rowCount, [&](std::size_t k, std::size_t row) { return cells[k][row].hash(); }))
     hashed.push_back(cells[k]);
   std::vector<std::uint64_t> hashes(rowCount);
-  for (std::uint32_t i = 0; i < rowCount; ++i) hashes[i] = keyHash(hashed, i);
+  SorvoRowBlocks::forEach(rowCount, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) hashes[i] = keyHash(hashed, i);
+  });
 
   // Slots are fetched some rows ahead, so the misses of a large index overlap.
   constexpr std::uint32_t kAhead = 16;
@@ -103,11 +106,20 @@ SorvoTable aggregate(const WorkTable& table, const SorvoRule& rule) {
   // Without group columns every row, and even an empty table, forms one group.
   if (keys.empty()) groups.emplace_back();
 
+  // The key hashes in blocks on the work pool; the groups then form in row
+  // order, so the first row of each and every sum stay as one pass makes them.
+  std::vector<std::uint64_t> hashes(keys.empty() ? 0 : rowCount);
+  if (!keys.empty()) {
+    SorvoRowBlocks::forEach(rowCount, [&](std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) hashes[i] = keyHash(keyCells, i);
+    });
+  }
+
   SorvoKeys::FirstIndex index;
   for (std::uint32_t i = 0; i < rowCount; ++i) {
     std::uint32_t at = 0;
     if (!keys.empty()) {
-      const auto found = index.findOrInsert(keyHash(keyCells, i), static_cast<std::uint32_t>(groups.size()),
+      const auto found = index.findOrInsert(hashes[i], static_cast<std::uint32_t>(groups.size()),
                                             [&](std::uint32_t g) { return sameKey(keyCells, groups[g].firstRow, i); });
       at = found.first;
       if (found.second) groups.push_back(Group{i, 0, false, {}, std::nullopt});

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +16,8 @@
 #include "sorvo/strict_decimal.h"
 #include "sorvo/text.h"
 #include "sqlite_real.h"
+#include "sqlite_table_read.h"
+#include "work_pool.h"
 
 namespace SorvoConnectors {
 namespace {
@@ -135,40 +139,44 @@ std::optional<std::string> pragmaValue(sqlite3* db, const char* sql) {
 // count times the page size says how long the file must be; a WAL database
 // may keep newer pages in its -wal file, so only other modes are checked.
 // A question SQLite cannot answer is left to the read itself.
-void refuseTruncated(sqlite3* db, const std::string& path) {
-  const auto journal = pragmaValue(db, "PRAGMA journal_mode");
-  if (!journal || *journal == "wal") return;
+// Returns the journal mode as SQLite names it, or nothing when it cannot
+// say.
+std::optional<std::string> refuseTruncated(sqlite3* db, const std::string& path) {
+  auto journal = pragmaValue(db, "PRAGMA journal_mode");
+  if (!journal || *journal == "wal") return journal;
   const auto pageCount = pragmaValue(db, "PRAGMA page_count");
   const auto pageSize = pragmaValue(db, "PRAGMA page_size");
-  if (!pageCount || !pageSize) return;
+  if (!pageCount || !pageSize) return journal;
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return;
+  if (ec) return journal;
   if (static_cast<long double>(size) < std::stold(*pageCount) * std::stold(*pageSize)) throw SorvoError(kUnfinished);
+  return journal;
 }
 
 // `textIsDirect`: SQLite hands TEXT values over as stored (a UTF-8
-// database), so looking at a value costs no copy.
-SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted, bool textIsDirect) {
-  switch (sqlite3_column_type(stmt, column)) {
+// database), so looking at a value costs no copy. The cell is read through
+// its sqlite3_value: each sqlite3_column_* call looks the column up and
+// checks the statement again, which cost more than the conversions.
+SorvoCell readCell(sqlite3_value* value, std::int64_t& counted, bool textIsDirect) {
+  switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-      return SorvoCell::number(Decimal::fromInt(sqlite3_column_int64(stmt, column)));
+      return SorvoCell::number(Decimal::fromInt(sqlite3_value_int64(value)));
     case SQLITE_FLOAT: {
-      if (const auto value = SorvoSQLiteReal::shortDecimal(sqlite3_column_double(stmt, column)))
-        return SorvoCell::number(*value);
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      if (const auto real = SorvoSQLiteReal::shortDecimal(sqlite3_value_double(value))) return SorvoCell::number(*real);
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
       if (text == nullptr) throw SorvoError(kUnreadableNumber);
       return SorvoCell::number(SorvoRules::decimal(text));
     }
     case SQLITE_TEXT: {
-      const int length = sqlite3_column_bytes(stmt, column);
+      const int length = sqlite3_value_bytes(value);
       counted += length;
       // Past the byte limit the row can only fail, at its end, unless a cell
       // of it fails first; the value is still checked where SQLite shows it
       // without a copy, but it is never copied into a cell.
       const bool overLimit = counted > static_cast<std::int64_t>(SorvoTable::byteLimit);
       if (overLimit && !textIsDirect) return SorvoCell::null();
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
       // SQLite gives an empty TEXT value as "", so no text at all means it
       // could not supply the value; an empty cell would misstate it.
       if (text == nullptr) throw SorvoError(kInvalidText);
@@ -182,6 +190,260 @@ SorvoCell readCell(sqlite3_stmt* stmt, int column, std::int64_t& counted, bool t
     default:  // SQLITE_BLOB or a storage class this connector does not know
       throw SorvoError(kBinary);
   }
+}
+
+// What every read of one table shares.
+struct Shape {
+  const std::string& path;   // absolute
+  const std::string& table;  // as SQLite listed it
+  const std::vector<std::string>& columns;
+  bool textIsDirect;
+};
+
+// Fills `row` with the current row of `stmt`, counting its bytes into
+// `counted`.
+void readRow(sqlite3_stmt* stmt, const Shape& shape, std::int64_t& counted, SorvoRow& row) {
+  const auto columnCount = static_cast<int>(shape.columns.size());
+  row.reserve(static_cast<std::size_t>(columnCount));
+  for (int i = 0; i < columnCount; ++i) {
+    row.push_back(readCell(sqlite3_column_value(stmt, i), counted, shape.textIsDirect));
+    counted += kCellCost;
+  }
+}
+
+// All rows of `stmt`, on this one connection. Of several faults the first
+// met in row order gives the message, and the limits are met where they
+// are crossed.
+std::vector<SorvoRow> readWhole(sqlite3_stmt* stmt, const Shape& shape, const std::stop_token& stop) {
+  // Reserved for the most rows a read can hold: the untouched part of the
+  // block costs address space only, and the rows are never moved to a
+  // larger block as the table grows.
+  std::vector<SorvoRow> rows;
+  rows.reserve(SorvoTable::rowLimit + 1);
+  std::int64_t counted = 0;
+  int code = sqlite3_step(stmt);
+  while (code == SQLITE_ROW) {
+    sorvo_check_cancel(stop);  // checkpoint: every fetched row
+    SorvoRow row;
+    readRow(stmt, shape, counted, row);
+    const bool overRows = rows.size() >= SorvoTable::rowLimit;
+    rows.push_back(std::move(row));
+    if (overRows || counted > static_cast<std::int64_t>(SorvoTable::byteLimit)) throw SorvoError(kOverLimit);
+    code = sqlite3_step(stmt);
+  }
+  if (code != SQLITE_DONE) throw SorvoError(kUnfinished);
+  return rows;
+}
+
+// ---- Reading a large table in rowid ranges, one connection each ----
+//
+// The ranges are read on connections of their own while the first
+// connection holds a read transaction, and only in a rollback-journal
+// database: there, while any connection holds its shared lock, no writer
+// can take the exclusive lock it needs to change the file, and the other
+// connections of this process share that lock instead of taking one, so
+// every range sees the bytes the first connection saw. (In a WAL database
+// each connection would pick its own snapshot.) Each connection must also
+// have opened that same file, not one renamed over its path meanwhile,
+// which SQLite's moved-file check settles once they are all open.
+//
+// The ranges cover the table in rowid order, which is the order of a whole
+// read only when SQLite walks the table's own b-tree forward; a covering
+// index or any other plan keeps the read on one connection. Whenever a
+// range fails or the limits are crossed, the split result is dropped and
+// the table read again on the first connection, in the same transaction,
+// which alone decides the message.
+
+bool splitWorthIt(const std::string& path, const SorvoSQLiteRead::Split& split) {
+  if (SorvoPool::width() < 2) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  return !ec && size >= split.minFileBytes;
+}
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// A name SQLite reads as the rowid of the table: one no column is called
+// (a column of that name, in any letter case, would stand for it instead),
+// or nothing.
+const char* rowidName(const std::vector<std::string>& columns) {
+  for (const char* name : {"_rowid_", "rowid", "oid"}) {
+    bool taken = false;
+    for (const auto& column : columns) taken = taken || equalsIgnoringASCIICase(column, name);
+    if (!taken) return name;
+  }
+  return nullptr;
+}
+
+std::string quotedName(std::string_view table) {
+  std::string quoted = "\"";
+  for (char c : table) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + '"';
+}
+
+// Whether SQLite runs `sql` as one forward walk of the b-tree rooted at
+// `rootPage` and nothing else, judged from its program.
+bool walksTableForward(sqlite3* db, const std::string& sql, std::int64_t rootPage) {
+  Statement program(db, "EXPLAIN " + sql);
+  if (!program.ok()) return false;
+  int opens = 0;
+  int code = SQLITE_ROW;
+  while ((code = sqlite3_step(program.get())) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(program.get(), 1));
+    if (text == nullptr) return false;
+    const std::string_view opcode(text);
+    if (opcode == "OpenRead") {
+      // p2 the root page, p3 the database (0: main), p5 flags (none: p2 is
+      // a page number, not a register).
+      if (sqlite3_column_int64(program.get(), 3) != rootPage || sqlite3_column_int64(program.get(), 4) != 0 ||
+          sqlite3_column_int64(program.get(), 6) != 0)
+        return false;
+      ++opens;
+    } else if (opcode.starts_with("Open") || opcode == "ReopenIdx" || opcode.starts_with("Sorter") ||
+               opcode.starts_with("VOpen") || opcode == "Prev" || opcode == "Last") {
+      return false;
+    }
+  }
+  return code == SQLITE_DONE && opens == 1;
+}
+
+bool fileMoved(sqlite3* db) {
+  int moved = 1;
+  return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || moved != 0;
+}
+
+// The bytes and rows all ranges have counted so far. Each range adds its
+// counts now and then, so a range stops soon after the whole read crossed a
+// limit, having held at most a little more than the limit between them.
+struct Budget {
+  std::atomic<std::int64_t> bytes{0};
+  std::atomic<std::size_t> rows{0};
+  std::atomic<bool> dropped{false};  // a range failed, crossed a limit or saw its file moved
+};
+
+constexpr std::int64_t kSyncBytes = 256 * 1024;
+constexpr std::size_t kSyncRows = 1024;
+
+// The rows with rowids `from` … `to`, on a connection of this range's own.
+// Leaves `rows` incomplete once the budget is dropped.
+void readRange(const Shape& shape, const std::string& sql, std::int64_t from, std::int64_t to, Budget& budget,
+               std::vector<SorvoRow>& rows, const std::stop_token& stop) {
+  Connection db = open(shape.path);
+  sqlite3_exec(db.get(), "PRAGMA cache_size=16", nullptr, nullptr, nullptr);
+  Statement stmt(db.get(), sql);
+  if (!stmt.ok() || sqlite3_column_count(stmt.get()) != static_cast<int>(shape.columns.size()))
+    throw SorvoError(kCannotPrepare);
+  sqlite3_bind_int64(stmt.get(), 1, from);
+  sqlite3_bind_int64(stmt.get(), 2, to);
+
+  // `counted` is this range's view of the whole read's count: the shared
+  // total at its last sync plus what it counted since.
+  std::int64_t counted = budget.bytes.load(std::memory_order_relaxed);
+  std::int64_t synced = counted;
+  std::size_t unsyncedRows = 0;
+  const auto sync = [&] {
+    const std::int64_t own = counted - synced;
+    counted = budget.bytes.fetch_add(own, std::memory_order_relaxed) + own;
+    synced = counted;
+    const std::size_t total = budget.rows.fetch_add(unsyncedRows, std::memory_order_relaxed) + unsyncedRows;
+    unsyncedRows = 0;
+    if (counted > static_cast<std::int64_t>(SorvoTable::byteLimit) || total > SorvoTable::rowLimit)
+      budget.dropped.store(true, std::memory_order_relaxed);
+  };
+  int code = sqlite3_step(stmt.get());
+  while (code == SQLITE_ROW) {
+    sorvo_check_cancel(stop);  // checkpoint: every fetched row
+    if (budget.dropped.load(std::memory_order_relaxed)) return;
+    SorvoRow row;
+    readRow(stmt.get(), shape, counted, row);
+    rows.push_back(std::move(row));
+    if (++unsyncedRows >= kSyncRows || counted - synced >= kSyncBytes ||
+        counted > static_cast<std::int64_t>(SorvoTable::byteLimit))
+      sync();
+    code = sqlite3_step(stmt.get());
+  }
+  sync();
+  if (code != SQLITE_DONE) throw SorvoError(kUnfinished);
+  if (fileMoved(db.get())) budget.dropped.store(true, std::memory_order_relaxed);
+}
+
+// The table read in rowid ranges on several connections, or nothing when
+// it cannot be read that way with certainty (see above). Leaves `db` in a
+// read transaction for the read on one connection that then follows.
+std::optional<std::vector<SorvoRow>> readSplit(sqlite3* db, const Shape& shape,
+                                               const SorvoSQLiteRead::Split& split, const std::stop_token& stop) {
+  const char* rowid = rowidName(shape.columns);
+  if (rowid == nullptr) return std::nullopt;
+  const std::string table = quotedName(shape.table);
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return std::nullopt;
+  // The first read of the transaction: from here on it holds the shared
+  // lock. A virtual table has no b-tree of its own (root page 0).
+  std::int64_t rootPage = 0;
+  {
+    Statement root(db, "SELECT rootpage FROM sqlite_master WHERE type='table' AND name=?1");
+    if (!root.ok()) return std::nullopt;
+    sqlite3_bind_text(root.get(), 1, shape.table.data(), static_cast<int>(shape.table.size()), SQLITE_STATIC);
+    if (sqlite3_step(root.get()) != SQLITE_ROW || sqlite3_column_type(root.get(), 0) != SQLITE_INTEGER) return std::nullopt;
+    rootPage = sqlite3_column_int64(root.get(), 0);
+  }
+  if (rootPage < 1) return std::nullopt;
+  // Asked inside the transaction, so it is the mode the read runs in.
+  if (pragmaValue(db, "PRAGMA journal_mode").value_or("wal") == "wal") return std::nullopt;
+  std::int64_t first = 0, last = 0;
+  {
+    Statement bounds(db, std::string("SELECT min(") + rowid + "), max(" + rowid + ") FROM " + table);
+    if (!bounds.ok() || sqlite3_step(bounds.get()) != SQLITE_ROW ||
+        sqlite3_column_type(bounds.get(), 0) != SQLITE_INTEGER || sqlite3_column_type(bounds.get(), 1) != SQLITE_INTEGER)
+      return std::nullopt;
+    first = sqlite3_column_int64(bounds.get(), 0);
+    last = sqlite3_column_int64(bounds.get(), 1);
+  }
+  const std::string rangeSql = "SELECT * FROM " + table + " WHERE " + rowid + " >= ?1 AND " + rowid +
+                               " <= ?2 LIMIT " + std::to_string(SorvoTable::rowLimit + 1);
+  if (!walksTableForward(db, selectStatement(shape.table), rootPage) || !walksTableForward(db, rangeSql, rootPage))
+    return std::nullopt;
+
+  // Rowids counted from `first` in unsigned arithmetic, which spans the
+  // whole signed range without overflow; range k starts `step` × k past it.
+  const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+  const std::uint64_t most = span / static_cast<std::uint64_t>(std::max<std::int64_t>(split.minRowsPerRange, 1));
+  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(most, SorvoPool::width()));
+  if (count < 2) return std::nullopt;
+  const std::uint64_t step = span / count;
+
+  Budget budget;
+  std::vector<std::vector<SorvoRow>> parts(count);
+  SorvoPool::run(count, [&](std::size_t k) {
+    const auto at = [&](std::size_t i) { return static_cast<std::uint64_t>(first) + step * i; };
+    const auto from = static_cast<std::int64_t>(at(k));
+    const auto to = k + 1 == count ? last : static_cast<std::int64_t>(at(k + 1) - 1);
+    try {
+      readRange(shape, rangeSql, from, to, budget, parts[k], stop);
+    } catch (const SorvoError&) {
+      budget.dropped.store(true, std::memory_order_relaxed);
+    }
+  });
+  if (budget.dropped.load() || fileMoved(db)) return std::nullopt;
+
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size();
+  std::vector<SorvoRow> rows;
+  rows.reserve(total);
+  for (auto& part : parts) {
+    for (auto& row : part) rows.push_back(std::move(row));
+    part = {};
+  }
+  return rows;
 }
 
 }  // namespace
@@ -204,6 +466,16 @@ std::vector<std::string> sqliteTables(const std::string& path) {
 }
 
 SorvoTable sqliteRead(const SorvoSource& source, std::stop_token stop) {
+  return SorvoSQLiteRead::read(source, stop, SorvoSQLiteRead::Split{});
+}
+
+}  // namespace SorvoConnectors
+
+namespace SorvoSQLiteRead {
+
+using namespace SorvoConnectors;
+
+SorvoTable read(const SorvoSource& source, std::stop_token stop, const Split& split) {
   const std::vector<std::string> tables = sqliteTables(source.location);
   // The name spelled byte for byte wins: two listed names may be
   // canonically equal (one precomposed, one decomposed) and still be two
@@ -219,8 +491,14 @@ SorvoTable sqliteRead(const SorvoSource& source, std::stop_token stop) {
   if (chosen == nullptr) throw SorvoError(kNoSuchTable);
 
   Connection db = open(source.location);
-  refuseTruncated(db.get(), databasePath(source.location));
+  const std::string path = databasePath(source.location);
+  const auto journal = refuseTruncated(db.get(), path);
   const bool textIsDirect = pragmaValue(db.get(), "PRAGMA encoding").value_or("") == "UTF-8";
+  // A table scan visits each page once and keeps only its path from the
+  // root pinned, so a few pages of cache serve it as well as SQLite's
+  // default 2 MB, which a fresh process would pay to fault in. Best effort:
+  // the read is the same either way.
+  sqlite3_exec(db.get(), "PRAGMA cache_size=16", nullptr, nullptr, nullptr);
   // The statement names the table as SQLite listed it, never the caller's
   // text, so only a listed table can be read.
   Statement stmt(db.get(), selectStatement(*chosen));
@@ -235,24 +513,11 @@ SorvoTable sqliteRead(const SorvoSource& source, std::stop_token stop) {
     columns.push_back(lossyText(name));
   }
 
-  std::vector<SorvoRow> rows;
-  std::int64_t counted = 0;
-  int code = sqlite3_step(stmt.get());
-  while (code == SQLITE_ROW) {
-    sorvo_check_cancel(stop);  // checkpoint: every fetched row
-    SorvoRow row;
-    row.reserve(static_cast<std::size_t>(columnCount));
-    for (int i = 0; i < columnCount; ++i) {
-      row.push_back(readCell(stmt.get(), i, counted, textIsDirect));
-      counted += kCellCost;
-    }
-    const bool overRows = rows.size() >= SorvoTable::rowLimit;
-    rows.push_back(std::move(row));
-    if (overRows || counted > static_cast<std::int64_t>(SorvoTable::byteLimit)) throw SorvoError(kOverLimit);
-    code = sqlite3_step(stmt.get());
+  const Shape shape{path, *chosen, columns, textIsDirect};
+  if (journal && *journal != "wal" && splitWorthIt(path, split)) {
+    if (auto rows = readSplit(db.get(), shape, split, stop)) return SorvoTable(std::move(columns), std::move(*rows));
   }
-  if (code != SQLITE_DONE) throw SorvoError(kUnfinished);
-  return SorvoTable(std::move(columns), std::move(rows));
+  return SorvoTable(std::move(columns), readWhole(stmt.get(), shape, stop));
 }
 
-}  // namespace SorvoConnectors
+}  // namespace SorvoSQLiteRead

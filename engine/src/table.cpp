@@ -1,7 +1,9 @@
 #include "sorvo/table.h"
 
+#include <algorithm>
 #include <unordered_set>
 
+#include "row_blocks.h"
 #include "sorvo/error.h"
 #include "sorvo/text.h"
 
@@ -49,22 +51,29 @@ std::vector<std::string> SorvoTable::schema() const {
   constexpr unsigned kAll = kBoolean | kNumber | kText;
   // Bits by SorvoCell::Kind (text, number, boolean, null).
   constexpr unsigned kBits[4] = {kText, kNumber, kBoolean, 0};
-  // One pass in row order: rows are separate blocks, so reading a column at
-  // a time would walk the whole table once per column.
+  // Rows in order, in blocks on the work pool: rows are separate blocks, so
+  // reading a column at a time would walk the whole table once per column.
   const std::size_t width = columns.size();
-  std::vector<unsigned> seen(width, 0);
-  std::size_t open = width;  // columns that may still show another kind
-  for (const auto& row : rows) {
-    if (open == 0) break;
-    for (std::size_t c = 0; c < width; ++c) {
-      const unsigned before = seen[c];
-      const unsigned after = before | kBits[static_cast<int>(row[c].kind())];
-      if (after != before) {
-        seen[c] = after;
-        if (after == kAll) --open;
+  const std::size_t blocks = std::max<std::size_t>(1, (rows.size() + SorvoRowBlocks::kBlockRows - 1) / SorvoRowBlocks::kBlockRows);
+  std::vector<std::vector<unsigned>> seenIn(blocks, std::vector<unsigned>(width, 0));
+  SorvoRowBlocks::forEach(rows.size(), [&](std::size_t begin, std::size_t end) {
+    std::vector<unsigned>& seen = seenIn[begin / SorvoRowBlocks::kBlockRows];
+    std::size_t open = width;  // columns that may still show another kind
+    for (std::size_t r = begin; r < end && open > 0; ++r) {
+      const SorvoRow& row = rows[r];
+      for (std::size_t c = 0; c < width; ++c) {
+        const unsigned before = seen[c];
+        const unsigned after = before | kBits[static_cast<int>(row[c].kind())];
+        if (after != before) {
+          seen[c] = after;
+          if (after == kAll) --open;
+        }
       }
     }
-  }
+  });
+  std::vector<unsigned> seen(width, 0);
+  for (const auto& part : seenIn)
+    for (std::size_t c = 0; c < width; ++c) seen[c] |= part[c];
   std::vector<std::string> entries;
   entries.reserve(width);
   for (std::size_t c = 0; c < width; ++c) {

@@ -39,6 +39,17 @@ Outcome atOnce(const SorvoTable& table, const std::vector<SorvoRule>& rules) {
   }
 }
 
+// The same list over a table the caller gives up: the result takes over
+// its rows and cells instead of copying them.
+Outcome givenUp(SorvoTable table, const std::vector<SorvoRule>& rules) {
+  try {
+    const SorvoTable out = SorvoRules::apply(std::move(table), rules);
+    return {out.columns, rules_test::rowsText(out), ""};
+  } catch (const SorvoError& e) {
+    return {{}, {}, e.what()};
+  }
+}
+
 Outcome oneAtATime(const SorvoTable& table, const std::vector<SorvoRule>& rules) {
   SorvoTable current = table;
   try {
@@ -58,13 +69,108 @@ TEST(RulesChain, ListAtOnceEqualsRulesOneAtATime) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const Outcome whole = atOnce(table, rules);
     const Outcome steps = oneAtATime(table, rules);
+    const Outcome taken = givenUp(table, rules);
     ASSERT_EQ(whole.error, steps.error);
     ASSERT_EQ(whole.columns, steps.columns);
     ASSERT_EQ(whole.rows, steps.rows);
+    ASSERT_EQ(taken.error, whole.error);
+    ASSERT_EQ(taken.columns, whole.columns);
+    ASSERT_EQ(taken.rows, whole.rows);
     if (whole.error.empty()) ++succeeded;
   }
   // The generator must keep reaching the end of lists, or the check thins out.
   EXPECT_GT(succeeded, 1000);
+}
+
+// Tables of several row blocks, so the result's rows are made on several
+// threads: kept in place while the rows keep their order, rebuilt after a
+// sort, from trimmed and numbered columns and picked ones alike.
+TEST(RulesChain, GivenUpLargeTableGivesTheSameResult) {
+  using Op = SorvoOperation;
+  std::vector<SorvoRow> rows;
+  for (int r = 0; r < 30'000; ++r) {
+    SorvoRow row;
+    row.push_back(SorvoCell::text(" k" + std::to_string(r % 977) + " "));
+    row.push_back(SorvoCell::text(std::to_string((r * 7919) % 1000) + ".5"));
+    row.push_back(SorvoCell::text("a text long enough to live apart, row " + std::to_string(r)));
+    row.push_back(r % 11 == 0 ? SorvoCell::null() : SorvoCell::boolean(r % 2 == 0));
+    rows.push_back(std::move(row));
+  }
+  const SorvoTable table({"key", "amount", "note", "flag"}, std::move(rows));
+  SorvoRule keep = SorvoRule::make(Op::filter, "amount");
+  keep.comparison = SorvoComparison::greaterThan;
+  keep.value = "300";
+  SorvoRule byAmount = SorvoRule::make(Op::sort, "amount");
+  byAmount.ascending = false;
+  SorvoRule pick = SorvoRule::make(Op::select);
+  pick.columns = {"note", "amount", "key"};
+  SorvoRule renamed = SorvoRule::make(Op::rename, "flag");
+  renamed.output = "flagged";
+  const std::vector<std::vector<SorvoRule>> lists = {
+      {SorvoRule::make(Op::trim, "key"), SorvoRule::make(Op::number, "amount"), keep, pick},
+      {SorvoRule::make(Op::number, "amount"), byAmount, pick},
+      {SorvoRule::make(Op::trim, "key"), SorvoRule::make(Op::deduplicate)},
+      {renamed},
+      {SorvoRule::make(Op::number, "note")},
+  };
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    SCOPED_TRACE("list " + std::to_string(i));
+    const Outcome kept = atOnce(table, lists[i]);
+    const Outcome taken = givenUp(table, lists[i]);
+    EXPECT_EQ(taken.error, kept.error);
+    EXPECT_EQ(taken.columns, kept.columns);
+    EXPECT_EQ(taken.rows, kept.rows);
+  }
+}
+
+// Trim, number and filter decide row by row, so a large table (walked in
+// blocks on the work pool) must give what its small pieces give one by one,
+// joined in order; a failure anywhere gives the sentence of the first.
+TEST(RulesChain, RowByRowRulesOnALargeTableEqualItsPieces) {
+  using Op = SorvoOperation;
+  constexpr int kRows = 50'000, kPiece = 5'000;
+  std::vector<SorvoRow> rows;
+  for (int r = 0; r < kRows; ++r) {
+    SorvoRow row;
+    row.push_back(SorvoCell::text(r % 3 == 0 ? "  padded " + std::to_string(r % 50) : "plain" + std::to_string(r % 50)));
+    row.push_back(r % 17 == 0 ? SorvoCell::text("") : SorvoCell::text(std::to_string(r % 400) + ".25"));
+    row.push_back(SorvoCell::text(r == 37'123 ? "not a number" : std::to_string(r % 9)));
+    rows.push_back(std::move(row));
+  }
+  const std::vector<std::string> names = {"name", "amount", "late"};
+  const auto rule = [](Op op, const char* column, SorvoComparison comparison = SorvoComparison::equals,
+                       const char* value = "") {
+    SorvoRule out = SorvoRule::make(op, column);
+    out.comparison = comparison;
+    out.value = value;
+    return out;
+  };
+  const std::vector<std::vector<SorvoRule>> lists = {
+      {rule(Op::trim, "name")},
+      {rule(Op::trim, "amount")},  // nothing to trim: the column stays as read
+      {rule(Op::number, "amount"), rule(Op::filter, "amount", SorvoComparison::greaterThan, "200")},
+      {rule(Op::filter, "name", SorvoComparison::contains, "ADDED 1")},
+      {rule(Op::filter, "name", SorvoComparison::notEquals, "plain7")},
+      {rule(Op::filter, "amount", SorvoComparison::isEmpty)},
+      {rule(Op::filter, "late", SorvoComparison::lessThan, "3")},  // fails only in a late block
+      {rule(Op::number, "late")},
+  };
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    SCOPED_TRACE("list " + std::to_string(i));
+    Outcome pieces;
+    for (int from = 0; from < kRows && pieces.error.empty(); from += kPiece) {
+      const SorvoTable piece(names, std::vector<SorvoRow>(rows.begin() + from, rows.begin() + from + kPiece));
+      Outcome part = atOnce(piece, lists[i]);
+      pieces.error = part.error;
+      pieces.columns = part.columns;
+      pieces.rows.insert(pieces.rows.end(), part.rows.begin(), part.rows.end());
+    }
+    if (!pieces.error.empty()) pieces = {{}, {}, pieces.error};
+    const Outcome whole = atOnce(SorvoTable(names, rows), lists[i]);
+    EXPECT_EQ(whole.error, pieces.error);
+    EXPECT_EQ(whole.columns, pieces.columns);
+    EXPECT_EQ(whole.rows, pieces.rows);
+  }
 }
 
 TEST(RulesChain, InputStaysAsItWas) {

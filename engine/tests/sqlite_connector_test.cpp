@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -9,8 +13,11 @@
 #include <functional>
 #include <iomanip>
 #include <iterator>
+#include <limits>
+#include <ostream>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <stop_token>
 #include <string>
@@ -20,6 +27,7 @@
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
 #include "sqlite_real.h"
+#include "sqlite_table_read.h"
 #include "support/connector_error_text.h"
 #include "support/connector_temp_folder.h"
 
@@ -73,6 +81,40 @@ SorvoSource sqliteSource(const std::filesystem::path& path, std::string table) {
 
 SorvoTable readTable(const std::filesystem::path& path, const std::string& table) {
   return SorvoConnectors::read(sqliteSource(path, table), std::nullopt);
+}
+
+// A read on one connection, and a read that splits every table it can into
+// as many rowid ranges as there are threads, however few its rows.
+constexpr SorvoSQLiteRead::Split kOneConnection{std::numeric_limits<std::uintmax_t>::max(), 1};
+constexpr SorvoSQLiteRead::Split kEverySplit{0, 1};
+
+// A read's result as plain text, so that two reads compare byte for byte
+// (cells compare texts by canonical equivalence) and a difference prints.
+struct Outcome {
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;  // kind, then the display text
+  std::string error;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+  friend void PrintTo(const Outcome& o, std::ostream* out) {
+    *out << o.rows.size() << " rows, error \"" << o.error << "\"";
+    if (!o.rows.empty() && !o.rows.front().empty()) *out << ", first cell " << o.rows.front().front();
+  }
+};
+
+Outcome outcomeOf(const std::filesystem::path& path, const std::string& table, const SorvoSQLiteRead::Split& split,
+                  std::stop_token stop = {}) {
+  Outcome out;
+  try {
+    const SorvoTable t = SorvoSQLiteRead::read(sqliteSource(path, table), stop, split);
+    out.columns = t.columns;
+    for (const auto& row : t.rows) {
+      auto& cells = out.rows.emplace_back();
+      for (const auto& cell : row) cells.push_back(std::string(cell.kindText()) + ":" + cell.display());
+    }
+  } catch (const SorvoError& e) {
+    out.error = e.message();
+  }
+  return out;
 }
 
 std::string fileBytes(const std::filesystem::path& path) {
@@ -282,6 +324,10 @@ TEST_F(SqliteConnectorTest, RowAndCountedByteLimitsAcceptExactlyTheLimit) {
     } else {
       EXPECT_EQ(errorOf([&] { readTable(db_, c.table); }), c.message ? c.message : kOverLimit);
     }
+    // Read in rowid ranges, the limits hold across them alike.
+    const Outcome split = outcomeOf(db_, c.table, kEverySplit);
+    EXPECT_EQ(split.rows.size(), c.rows);
+    EXPECT_EQ(split.error, c.rows > 0 ? "" : (c.message ? c.message : kOverLimit));
   }
 }
 
@@ -314,6 +360,155 @@ TEST_F(SqliteConnectorTest, StopIsObservedBeforeEachRowOnly) {
   stop.request_stop();
   EXPECT_THROW(SorvoConnectors::sqliteRead(sqliteSource(db_, "t"), stop.get_token()), SorvoCancelled);
   EXPECT_TRUE(SorvoConnectors::sqliteRead(sqliteSource(db_, "none"), stop.get_token()).rows.empty());
+}
+
+// A large table is read in rowid ranges on several connections; whatever
+// the table, that read must give what one connection reads: the same rows in
+// the same order, the same cells, and for a bad table the same message, the
+// first fault in row order winning.
+TEST_F(SqliteConnectorTest, ReadInRowidRangesEqualsTheReadOnOneConnection) {
+  const auto wal = folder_ / "wal.db";
+  {
+    TestDatabase db(db_);
+    std::mt19937_64 random(7);
+    const auto cell = [&](int column) -> std::string {
+      switch (random() % 9) {
+        case 0: return "NULL";
+        case 1: return std::to_string(static_cast<std::int64_t>(random()));
+        case 2: return std::to_string(random() % 1000) + "." + std::to_string(random() % 100);  // a short real
+        case 3: return "(1.0 / " + std::to_string(random() % 97 + 3) + ")";                     // a long one
+        case 4: return "''";
+        case 5: return "'c" + std::to_string(column) + "'";
+        case 6: return "'a text of more than fourteen bytes " + std::to_string(random() % 1000) + "'";
+        case 7: return "'Grüße ✓ e\u0301'";
+        default: return std::to_string(random() % 100) + "e" + std::to_string(random() % 30);
+      }
+    };
+    // Rowids from the whole signed range, inserted out of order.
+    std::set<std::int64_t> rowids = {std::numeric_limits<std::int64_t>::min(), -1, 0, 1,
+                                      std::numeric_limits<std::int64_t>::max()};
+    while (rowids.size() < 1500) rowids.insert(static_cast<std::int64_t>(random() % 4000) - 1000);
+    while (rowids.size() < 3000) rowids.insert(static_cast<std::int64_t>(random()));
+    std::vector<std::int64_t> order(rowids.begin(), rowids.end());
+    std::shuffle(order.begin(), order.end(), random);
+    db.exec("BEGIN; CREATE TABLE mixed(a, b, c, d); CREATE INDEX mixedB ON mixed(b);");
+    for (const std::int64_t rowid : order)
+      db.exec("INSERT INTO mixed(rowid, a, b, c, d) VALUES (" + std::to_string(rowid) + "," + cell(0) + "," +
+              cell(1) + "," + cell(2) + "," + cell(3) + ")");
+    const std::string rows3000 = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) ";
+    // Columns standing for rowid names: the ranges must go by the real rowid.
+    db.exec("CREATE TABLE shadowed(_rowid_, ROWID, v); INSERT INTO shadowed(oid, _rowid_, ROWID, v) " + rows3000 +
+            "SELECT i, 3001 - i, i % 7, 'v' || i FROM n;");
+    db.exec("CREATE TABLE allShadowed(_rowid_, rowid, OID); INSERT INTO allShadowed " + rows3000 +
+            "SELECT 3001 - i, i % 5, i FROM n;");
+    db.exec("CREATE TABLE keyed(id INTEGER PRIMARY KEY, v); INSERT INTO keyed " + rows3000 + "SELECT i * 3, i FROM n;");
+    db.exec("CREATE TABLE noRowid(k PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO noRowid " + rows3000 +
+            "SELECT 3001 - i, i FROM n;");
+    db.exec("CREATE TABLE one(v); INSERT INTO one VALUES (1); CREATE TABLE none(v);");
+    // Faults far apart, so that they land in different ranges.
+    db.exec("CREATE TABLE lateBlob(s); INSERT INTO lateBlob " + rows3000 +
+            "SELECT CASE i WHEN 2900 THEN x'00' WHEN 1200 THEN CAST(x'ff' AS TEXT) ELSE 'ok' END FROM n;");
+    db.exec("CREATE TABLE earlyBlob(s); INSERT INTO earlyBlob " + rows3000 +
+            "SELECT CASE i WHEN 100 THEN x'00' WHEN 2900 THEN CAST(x'ff' AS TEXT) ELSE 'ok' END FROM n;");
+    db.exec("CREATE TABLE badLastRow(r); INSERT INTO badLastRow " + rows3000 +
+            "SELECT CASE i WHEN 3000 THEN 9e999 ELSE i END FROM n;");
+    // Every range within the byte limit, all of them together over it.
+    db.exec("CREATE TABLE bytesOverTogether(s); INSERT INTO bytesOverTogether " + rows3000 +
+            "SELECT hex(zeroblob(3500)) FROM n;");
+    db.exec("COMMIT;");
+    TestDatabase walDb(wal);
+    walDb.exec("PRAGMA journal_mode=WAL; CREATE TABLE t(v); INSERT INTO t " + rows3000 + "SELECT i FROM n;");
+  }
+  struct Case {
+    std::filesystem::path path;
+    const char* table;
+    std::size_t rows;     // 0: the read fails with `message`
+    const char* message;  // nullptr: any message
+  };
+  const Case cases[] = {
+      {db_, "mixed", 3000, ""},
+      {db_, "shadowed", 3000, ""},
+      {db_, "allShadowed", 3000, ""},
+      {db_, "keyed", 3000, ""},
+      {db_, "noRowid", 3000, ""},
+      {db_, "one", 1, ""},
+      {db_, "none", 0, ""},
+      {db_, "lateBlob", 0, "This table contains invalid UTF-8 text."},
+      {db_, "earlyBlob", 0, "Binary columns are not supported. Choose a text/numeric table."},
+      {db_, "badLastRow", 0, nullptr},
+      {db_, "bytesOverTogether", 0, kOverLimit},
+      {wal, "t", 3000, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Outcome whole = outcomeOf(c.path, c.table, kOneConnection);
+    EXPECT_EQ(whole.rows.size(), c.rows);
+    if (c.message != nullptr) {
+      EXPECT_EQ(whole.error, c.message);
+    } else {
+      EXPECT_NE(whole.error, "");  // an unreadable number's own message
+    }
+    EXPECT_EQ(outcomeOf(c.path, c.table, kEverySplit), whole);
+  }
+}
+
+// While another process commits one change to every row again and again,
+// each read must show the rows of one commit: a read whose ranges saw
+// different commits would mix their values.
+TEST_F(SqliteConnectorTest, EveryRangeSeesTheSameCommitWhileAnotherProcessWrites) {
+  for (const char* journal : {"DELETE", "WAL"}) {
+    SCOPED_TRACE(journal);
+    const auto path = folder_ / (std::string(journal) + ".db");
+    {
+      TestDatabase db(path);
+      db.exec(std::string("PRAGMA journal_mode=") + journal +
+              "; CREATE TABLE t(v); INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+              "WHERE i < 64) SELECT 0 FROM n;");
+    }
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      // Commits until the test closes its end of the pipe.
+      close(ends[1]);
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) _exit(2);
+      sqlite3_busy_timeout(db, 10000);
+      // Commits as fast as they can come, so that they fall between ranges.
+      sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+      pollfd end{ends[0], POLLIN, 0};
+      int commits = 0;
+      while (poll(&end, 1, 0) == 0) {
+        if (sqlite3_exec(db, "UPDATE t SET v = v + 1", nullptr, nullptr, nullptr) == SQLITE_OK) ++commits;
+      }
+      sqlite3_close(db);
+      _exit(commits > 0 ? 0 : 3);
+    }
+    close(ends[0]);
+    for (int read = 0; read < 50; ++read) {
+      const Outcome o = outcomeOf(path, "t", kEverySplit);
+      ASSERT_EQ(o.error, "");
+      ASSERT_EQ(o.rows.size(), 64u);
+      const std::set<std::vector<std::string>> values(o.rows.begin(), o.rows.end());
+      ASSERT_EQ(values.size(), 1u) << "read " << read << " mixed " << values.size() << " commits";
+    }
+    close(ends[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+TEST_F(SqliteConnectorTest, StopIsObservedInEveryRange) {
+  {
+    TestDatabase db(db_);
+    db.exec("CREATE TABLE t(x); INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 3000) SELECT i FROM n;");
+  }
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_THROW(SorvoSQLiteRead::read(sqliteSource(db_, "t"), stop.get_token(), kEverySplit), SorvoCancelled);
 }
 
 TEST_F(SqliteConnectorTest, ReadingLeavesTheDatabaseFileUnchanged) {

@@ -96,6 +96,21 @@ TEST(TableTest, SchemaListsSortedNonNullKinds) {
   EXPECT_EQ(SorvoTable({"note", "b"}, {}).schema(), empty);
 }
 
+// Large tables are walked in blocks of rows: a kind seen in one block only,
+// the last one included, still counts.
+TEST(TableTest, SchemaCountsKindsSeenInAnyBlock) {
+  std::vector<SorvoRow> rows;
+  for (int r = 0; r < 40'000; ++r) {
+    SorvoRow row;
+    row.push_back(r == 39'999 ? SorvoCell::boolean(true) : SorvoCell::null());
+    row.push_back(r == 9'000 ? num("4") : SorvoCell::text("t"));
+    row.push_back(SorvoCell::null());
+    rows.push_back(std::move(row));
+  }
+  const std::vector<std::string> expected = {"late:boolean", "middle:number|text", "none:unknown"};
+  EXPECT_EQ(SorvoTable({"late", "middle", "none"}, std::move(rows)).schema(), expected);
+}
+
 TEST(TableTest, Equality) {
   const SorvoTable base({"\u00E9", "n"}, {{SorvoCell::text("x"), num("1.5")}});
   struct Case {

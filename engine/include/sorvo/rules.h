@@ -22,5 +22,8 @@ inline constexpr std::size_t ruleLimit = 30;
 // a rule. On any failure `input` and `rules` are untouched and no partial
 // result exists.
 SorvoTable apply(const SorvoTable& input, const std::vector<SorvoRule>& rules, std::stop_token stop = {});
+// The same result from a table the caller gives up: its rows and cells
+// become the result's, so nothing is copied. On failure `input` is lost.
+SorvoTable apply(SorvoTable&& input, const std::vector<SorvoRule>& rules, std::stop_token stop = {});
 
 }  // namespace SorvoRules
