@@ -124,7 +124,7 @@ struct Records {
 // found malformed, and the caller gives up.
 class Walk {
  public:
-  Walk(std::string_view data, std::vector<SorvoCell>& numbers) : data_(data), numbers_(numbers) {}
+  Walk(std::string_view data, std::vector<std::vector<SorvoCell>>& numbers) : data_(data), numbers_(numbers) {}
 
   // Checks one value of any shape, whole, and moves past it.
   bool skip(ondemand::value& value, std::size_t depth) {
@@ -191,7 +191,10 @@ class Walk {
 
   // Whether every number token became a cell of the walk, as it must in a
   // well-formed document.
-  bool allNumbersTaken() const { return next_ == numbers_.size(); }
+  bool allNumbersTaken() {
+    skipEmptyRuns();
+    return run_ == numbers_.size();
+  }
 
  private:
   bool record(ondemand::value& value, std::size_t depth, Records& out) {
@@ -269,8 +272,9 @@ class Walk {
       default:
         // The pre-scan checked the token against the JSON number grammar
         // and made its cell; the parser need not read it, and skips it.
-        if (!startsNumber(token[0]) || next_ >= numbers_.size()) return false;
-        if (cell) *cell = std::move(numbers_[next_]);
+        skipEmptyRuns();
+        if (!startsNumber(token[0]) || run_ == numbers_.size()) return false;
+        if (cell) *cell = std::move(numbers_[run_][next_]);
         ++next_;
         return true;
     }
@@ -297,9 +301,16 @@ class Walk {
     return SorvoJSONSource::stringRunEnd(reinterpret_cast<const unsigned char*>(data_.data()), data_.size(), start);
   }
 
+  void skipEmptyRuns() {
+    while (run_ < numbers_.size() && next_ == numbers_[run_].size()) {
+      ++run_;
+      next_ = 0;
+    }
+  }
+
   std::string_view data_;
-  std::vector<SorvoCell>& numbers_;
-  std::size_t next_ = 0;
+  std::vector<std::vector<SorvoCell>>& numbers_;
+  std::size_t run_ = 0, next_ = 0;  // the next number cell
 };
 
 // The records' table: columns in sorted order, null where a record lacks one.
@@ -353,7 +364,7 @@ SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
   if (opened == simdjson::MEMALLOC) throw std::bad_alloc();
   if (opened != simdjson::SUCCESS) notFlatRecords();
 
-  Walk walk(data, numbers.cells);
+  Walk walk(data, numbers.runs);
   Records chosen;
   if (arrayKey.empty()) {
     ondemand::array records;

@@ -8,6 +8,7 @@
 
 #include "json_reader.h"
 #include "json_reference_reader.h"
+#include "json_source_scan.h"
 #include "sorvo/error.h"
 #include "sorvo/table.h"
 
@@ -353,6 +354,47 @@ TEST(JsonReaderTest, NamesAndTextsTakenAsTheyStandMatchTheReference) {
       EXPECT_EQ(reader, *reference);
     }
   }
+}
+
+// The pre-scan's outcome in plain text: the grammar verdict and every
+// cell, or the message.
+std::string prescanned(std::string_view text, std::size_t pieceBytes) {
+  try {
+    const SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(text, pieceBytes);
+    std::string out = numbers.allJSON ? "json:" : "not json:";
+    for (const auto& run : numbers.runs) {
+      for (const SorvoCell& cell : run) out += " " + cell.display();
+    }
+    return out;
+  } catch (const SorvoError& e) {
+    return "error: " + e.message();
+  }
+}
+
+// A large text is pre-scanned in pieces at once, each starting after a line
+// break. Whatever the pieces' size, the outcome is that of one scan from the
+// start: line breaks inside strings (raw, escaped, after an escaped
+// backslash), numbers good, bad and outside the JSON grammar on either side.
+TEST(JsonReaderTest, PreScanInPiecesMatchesOneScan) {
+  std::mt19937 random(20261231);
+  const std::vector<std::string> pieces = {"\n", "\n", "\n", "\\n", "\"", "\\\"", "\\\\", "\\", "12", "-3.5",
+                                           "1e5", "01", "1.2.3", "x", " ", ",", "{", "}", "[", "]", ":", "\"a\nb\"",
+                                           "\"q\"", "\"\\\\\"\n", "é", "7\n"};
+  std::size_t failures = 0, notJSON = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t count = 5 + random() % 60;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    SCOPED_TRACE(text);
+    const std::string whole = prescanned(text, 0);
+    failures += whole.starts_with("error") ? 1 : 0;
+    notJSON += whole.starts_with("not") ? 1 : 0;
+    for (const std::size_t pieceBytes : {1, 2, 3, 7, 64}) EXPECT_EQ(prescanned(text, pieceBytes), whole) << pieceBytes;
+  }
+  // The generator must reach failures and verdicts both ways.
+  EXPECT_GT(failures, 300u);
+  EXPECT_GT(notJSON, 40u);
+  EXPECT_LT(failures + notJSON, 2900u);
 }
 
 TEST(JsonReaderTest, EquivalentNamesAreOneColumnAndALaterDuplicateWins) {
