@@ -35,6 +35,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "csv_scan.h"
 #include "sorvo/error.h"
 #include "work_pool.h"
@@ -69,8 +73,61 @@ inline std::uint64_t matches(std::uint64_t word, std::uint64_t stop) {
   return (v - kOnes) & ~v;
 }
 
-int breakProperty(char32_t c) {
+// One bit per byte of the 64 at s, in order: set where the byte is the
+// separator, a double quote, CR, LF or not ASCII. `sep` must be ASCII.
+inline std::uint64_t blockStops(const unsigned char* s, unsigned char sep) {
+#if defined(__SSE2__)
+  const __m128i seps = _mm_set1_epi8(static_cast<char>(sep));
+  const __m128i quotes = _mm_set1_epi8('"');
+  const __m128i crs = _mm_set1_epi8('\r');
+  const __m128i lfs = _mm_set1_epi8('\n');
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * k));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, seps), _mm_cmpeq_epi8(v, quotes)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v, crs), _mm_cmpeq_epi8(v, lfs)));
+    // A byte's own high bit marks it as not ASCII.
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hit, v)));
+    bits |= std::uint64_t{mask} << (16 * k);
+  }
+  return bits;
+#else
+  // Exact per byte (no borrow between bytes): a byte is zero exactly when
+  // adding 0x7F to its low seven bits leaves its high bit clear.
+  const auto zeroBytes = [](std::uint64_t v) {
+    const std::uint64_t lows = kOnes * 0x7F;
+    return ~(((v & lows) + lows) | v | lows);
+  };
+  std::uint64_t bits = 0;
+  for (int k = 0; k < 8; ++k) {
+    std::uint64_t word;
+    std::memcpy(&word, s + 8 * k, 8);
+    const std::uint64_t hit = (word | zeroBytes(word ^ (kOnes * sep)) | zeroBytes(word ^ (kOnes * '"')) |
+                               zeroBytes(word ^ (kOnes * '\r')) | zeroBytes(word ^ (kOnes * '\n'))) &
+                              kHighs;
+    // The eight high bits gathered into one byte, lowest byte first.
+    bits |= ((hit >> 7) * 0x0102040810204080ull >> 56) << (8 * k);
+  }
+  return bits;
+#endif
+}
+
+int icuBreakProperty(char32_t c) {
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
+
+// Two-byte code points (Latin, Greek, Cyrillic, Hebrew, Arabic and their
+// marks) are most of the non-ASCII text in tables, so their properties are
+// read from ICU once into a table of their own.
+int breakProperty(char32_t c) {
+  constexpr char32_t kTwoByteEnd = 0x800;
+  static const std::array<std::uint8_t, kTwoByteEnd> twoByte = [] {
+    std::array<std::uint8_t, kTwoByteEnd> table{};
+    for (char32_t k = 0; k < kTwoByteEnd; ++k) table[k] = static_cast<std::uint8_t>(icuBreakProperty(k));
+    return table;
+  }();
+  static_assert(U_GCB_COUNT <= 256);
+  return c < kTwoByteEnd ? twoByte[c] : icuBreakProperty(c);
 }
 
 // Whether a code point of this property joins the character before it, when
@@ -102,6 +159,9 @@ class FastScanner {
     quotedStop_['"'] = quotedStop_['\r'] = true;
     // A non-ASCII separator is already caught by the high-bit test.
     sepWord_ = kOnes * (sepIsASCII_ ? sep_ : static_cast<unsigned char>('"'));
+    // The block walk knows a separator only as a byte that is neither a
+    // quote nor a line break.
+    blocks_ = sepIsASCII_ && sep_ != '"' && sep_ != '\r' && sep_ != '\n';
   }
 
   ~FastScanner() {
@@ -115,6 +175,11 @@ class FastScanner {
   void walk() {
     std::size_t p = begin_;
     while (p < n_) {
+      if (blocks_ && !inQuotes_ && !afterClose_ && !joinPrevious_ && n_ - p >= 64 && s_[p] < 0x80 &&
+          s_[p] != '"') {
+        p = plainBlocks(p);
+        if (p >= n_) break;
+      }
       const unsigned char b = s_[p];
       if (b >= 0x80) {
         p = highRun(p);
@@ -262,6 +327,67 @@ class FastScanner {
     return q;
   }
 
+  // Unquoted text, 64 bytes at a time, from p where no flag is pending.
+  // Separators, LF and CR (CR LF as one) end fields and records right
+  // here; every other byte up to the next stop is ASCII and a character of
+  // its own, so characters are counted by bytes (CR LF once) and the
+  // checkpoints fall where the byte walk puts them. A double quote or a
+  // byte that is not ASCII hands over to the byte walk at its position, as
+  // does the tail shorter than a block. Returns where the byte walk goes on.
+  std::size_t plainBlocks(std::size_t p) {
+    std::size_t examined = p;  // bytes before this are examined
+    std::size_t block = p;
+    std::uint64_t consumed = 0;  // the LF of a CR LF that ended the block before
+    for (; block + 64 <= n_; block += 64) {
+      std::uint64_t stops = blockStops(s_ + block, sep_) & ~consumed;
+      consumed = 0;
+      for (; stops != 0; stops &= stops - 1) {
+        const auto bit = static_cast<unsigned>(std::countr_zero(stops));
+        const std::size_t q = block + bit;
+        const unsigned char b = s_[q];
+        if (b == sep_) {
+          // A mark after the separator makes it text: the byte walk judges.
+          if (q + 1 < n_ && s_[q + 1] >= 0x80 && extendedByNext(q)) return handOver(q, examined);
+          examine(q + 1 - examined);
+          plainField(q);
+          examined = q + 1;
+        } else if (b == '\n' || b == '\r') {
+          examine(q + 1 - examined);
+          plainField(q);
+          examined = q + 1;
+          if (b == '\r' && q + 1 < n_ && s_[q + 1] == '\n') {
+            examined = fieldStart_ = q + 2;
+            if (bit == 63)
+              consumed = 1;
+            else
+              stops &= ~(std::uint64_t{2} << bit);
+          }
+          records_.endRecord();
+        } else {
+          return handOver(q, examined);
+        }
+      }
+    }
+    return handOver(std::max(block, examined), examined);
+  }
+
+  // The byte walk takes over at q; the bytes from `examined` to q are
+  // ordinary ASCII text of the current field.
+  std::size_t handOver(std::size_t q, std::size_t examined) {
+    if (q > examined) {
+      examine(q - examined);
+      started_ = true;
+    }
+    return q;
+  }
+
+  // An unquoted field that ends at the stop at p.
+  void plainField(std::size_t p) {
+    records_.field(std::string_view(reinterpret_cast<const char*>(s_ + fieldStart_), p - fieldStart_));
+    fieldStart_ = p + 1;
+    started_ = false;
+  }
+
   // A maximal run of non-ASCII code points at p: ordinary text throughout.
   std::size_t highRun(std::size_t p) {
     const std::size_t start = p;
@@ -348,6 +474,7 @@ class FastScanner {
   std::array<bool, 256> unquotedStop_{};
   std::array<bool, 256> quotedStop_{};
   std::uint64_t sepWord_ = 0;  // the separator in every byte
+  bool blocks_ = false;        // whether plainBlocks may run
   RecordBuilder& records_;
   Checkpoint checkpoint_;
   void* context_;
@@ -367,6 +494,24 @@ class FastScanner {
   UBreakIterator* breaker_ = nullptr;
 };
 
+// About how many records text[begin, end) holds: the line breaks of its
+// first 64 KiB scaled to its length, and an eighth more, so that the row
+// list is sized once instead of growing through fresh copies of itself.
+// Quoted line breaks only make it larger.
+std::size_t expectedRecords(const unsigned char* s, std::size_t begin, std::size_t end) {
+  constexpr std::size_t kSample = 64 * 1024;
+  const std::size_t length = end - begin;
+  const std::size_t sample = std::min(length, kSample);
+  std::size_t lf = 0, cr = 0;
+  for (std::size_t i = begin; i < begin + sample; ++i) {
+    lf += s[i] == '\n';
+    cr += s[i] == '\r';
+  }
+  if (sample == 0) return 0;
+  const std::size_t estimate = (std::max(lf, cr) + 1) * length / sample;
+  return estimate + estimate / 8 + 16;
+}
+
 void checkStop(void* context, std::size_t) {
   sorvo_check_cancel(*static_cast<const std::stop_token*>(context));  // checkpoint: every 4,096 characters
 }
@@ -376,6 +521,7 @@ void checkStop(void* context, std::size_t) {
 SorvoTable scanFast(std::string_view text, char separator, std::size_t rowLimit, Checkpoint checkpoint,
                     void* context) {
   RecordBuilder records(rowLimit);
+  records.expectRows(expectedRecords(reinterpret_cast<const unsigned char*>(text.data()), 0, text.size()));
   FastScanner scanner(text, 0, text.size(), separator, records, checkpoint, context);
   scanner.walk();
   scanner.finishText();
@@ -495,6 +641,7 @@ SorvoTable scanParallel(std::string_view text, char separator, std::size_t rowLi
   SorvoPool::run(slices - 1, [&](std::size_t task) {
     const std::size_t k = task + 1;
     try {
+      records[k].expectRows(expectedRecords(s, cuts[k], cuts[k + 1]));
       FastScanner scanner(text, cuts[k], cuts[k + 1], separator, records[k], checkpoint, context);
       scanner.walk();
       if (k + 1 == slices)

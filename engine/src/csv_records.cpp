@@ -1,15 +1,15 @@
-#include <simdjson.h>
-
+#include <algorithm>
 #include <utility>
 
 #include "csv_scan.h"
 #include "sorvo/error.h"
+#include "utf8_check.h"
 
 namespace SorvoCSV {
 
 std::string_view decodedText(std::string_view data) {
   if (data.size() > SorvoTable::byteLimit) throw SorvoError(std::string(Messages::encoding));
-  if (!simdjson::validate_utf8(data.data(), data.size())) throw SorvoError(std::string(Messages::encoding));
+  if (!SorvoUTF8::valid(data)) throw SorvoError(std::string(Messages::encoding));
   // U+FEFF is a control for grapheme breaking, so it is always a character of
   // its own and dropping its three bytes drops exactly that one character.
   if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);
@@ -36,9 +36,21 @@ void RecordBuilder::endRecord() {
     }
   }
   fieldsInRecord_ = 0;
-  row_ = SorvoRow();
-  if (keepRows_) row_.reserve(columnCount_);
+  startRow();
   if (records_ - 1 > rowLimit_) throw SorvoError(std::string(Messages::rowLimit));
+}
+
+void RecordBuilder::expectRows(std::size_t records) {
+  // One row past the limit is still stored before the limit fails the read.
+  const std::size_t most = std::min(rowLimit_, SorvoTable::rowLimit) + 1;
+  if (keepRows_) rows_.reserve(std::min(records, most));
+}
+
+void RecordBuilder::startRow() {
+  // Null cells until the fields overwrite them; a record with fewer fields
+  // is ragged and its row is never kept.
+  rowWidth_ = haveHeader_ && keepRows_ ? columnCount_ : 0;
+  row_ = SorvoRow(rowWidth_);
 }
 
 SorvoTable RecordBuilder::finish() {

@@ -6,6 +6,7 @@
 // consults the grapheme break property only next to non-ASCII text.
 
 #include <cstddef>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,18 +62,24 @@ class RecordBuilder {
         columnCount_(headerWidth),
         haveHeader_(true),
         keepRows_(headerWidth <= SorvoTable::columnLimit) {
-    if (keepRows_) row_.reserve(columnCount_);
+    startRow();
   }
 
   void field(std::string_view text) {
-    ++fieldsInRecord_;
-    if (haveHeader_ && keepRows_ && row_.size() < columnCount_)
-      row_.push_back(SorvoCell::text(text));
+    // The row is made as wide as the header, of null cells, before its
+    // fields come; each field's cell is then made right in its place. A
+    // null cell owns nothing, so it is overwritten without being destroyed:
+    // no capacity check, no look at the old cell, no copy through the stack.
+    if (fieldsInRecord_ < rowWidth_)
+      ::new (static_cast<void*>(row_.data() + fieldsInRecord_)) SorvoCell(SorvoCell::text(text));
     else if (!haveHeader_)
       headerField(text);
+    ++fieldsInRecord_;
   }
   // Throws SorvoError (row limit) once the records exceed the limit.
   void endRecord();
+  // Room for about `records` rows at once, never more than a table holds.
+  void expectRows(std::size_t records);
   bool recordHasFields() const { return fieldsInRecord_ > 0; }
   // Throws SorvoError (no header, or the table message).
   SorvoTable finish();
@@ -88,11 +95,13 @@ class RecordBuilder {
 
  private:
   void headerField(std::string_view text);
+  void startRow();
 
   std::size_t rowLimit_;
   std::size_t records_ = 0;
   std::size_t fieldsInRecord_ = 0;
   std::size_t columnCount_ = 0;  // fields of the header record
+  std::size_t rowWidth_ = 0;     // cells of row_: the header's width while rows are kept, else 0
   bool haveHeader_ = false;
   bool keepRows_ = true;
   std::vector<std::string> header_;

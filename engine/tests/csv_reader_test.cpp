@@ -238,6 +238,78 @@ TEST(CsvReaderTest, ByteScanAgreesWithFullSegmentation) {
   }
 }
 
+// Plain ASCII text is read 64 bytes at a time and hands over to the byte
+// walk at a quote or a byte that is not ASCII. Every piece that can end or
+// interrupt such a stretch, put at every offset across three blocks, must
+// give what full segmentation gives: the same table or message.
+TEST(CsvReaderTest, BlockScanAgreesWithFullSegmentationAtEveryOffset) {
+  struct Piece {
+    std::string_view name;
+    std::string_view text;
+  };
+  constexpr Piece kPieces[] = {
+      {"quote", "\""},
+      {"quoted field", "\"q,\"\"x\"\"\r\n\""},
+      {"CR", "\r"},
+      {"CR LF", "\r\n"},
+      {"LF", "\n"},
+      {"separator", ","},
+      {"tab", "\t"},
+      {"e acute", "\xC3\xA9"},
+      {"combining acute", "\xCC\x81"},   // joins a separator before it
+      {"prepend", "\xD8\x80"},           // joins what follows
+      {"emoji", "\xF0\x9F\x91\x8D"},
+  };
+  // Three columns, fields of unlike lengths, so that separators and line
+  // breaks fall on and next to block edges.
+  std::string base = "id,name,note\n";
+  for (int r = 0; base.size() < 200; ++r)
+    base += std::to_string(r * 37) + "," + std::string(1 + r % 9, 'n') + "," + std::string(r % 13, 'x') + "\n";
+  for (const Piece& piece : kPieces) {
+    for (std::size_t at = 0; at <= 192; ++at) {
+      std::string text = base;
+      text.insert(at, piece.text);
+      for (char separator : {',', '\t', ';'}) {
+        SCOPED_TRACE(testing::Message() << piece.name << " at " << at << " separator " << int(separator));
+        const auto fast = scanOutcome(Scanner::fast, text, separator, 100);
+        ASSERT_EQ(fast, scanOutcome(Scanner::reference, text, separator, 100));
+      }
+    }
+  }
+}
+
+// Long stretches of plain text: the checks every 4,096 characters fall
+// inside blocks, and CR LF counts as one character, so characters and bytes
+// part ways; the row limit is reached inside a block too.
+TEST(CsvReaderTest, BlockScanChecksAndLimitsLikeFullSegmentation) {
+  struct Case {
+    std::string_view name;
+    std::string_view record;  // repeated to about 13,000 bytes
+    char separator;
+    std::size_t rowLimit;
+  };
+  constexpr Case kCases[] = {
+      {"LF", "ab,cde,f,ghij\n", ',', SorvoTable::rowLimit},
+      {"CR LF", "ab,cde,f,ghij\r\n", ',', SorvoTable::rowLimit},
+      {"CR", "ab,cde,f,ghij\r", ',', SorvoTable::rowLimit},
+      {"tab", "ab\tc,d\t\tgh\r\n", '\t', SorvoTable::rowLimit},
+      {"semicolon", "1;22;333;4444;55555;666666;7777777\r\n", ';', SorvoTable::rowLimit},
+      {"a high byte now and then", "ab,c\xC3\xA9,f,ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ\r\n", ',',
+       SorvoTable::rowLimit},
+      {"a quoted field now and then", "ab,\"c\r\n\"\"\",f,ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOP\r\n", ',',
+       SorvoTable::rowLimit},
+      {"row limit", "ab,cde,f,ghij\r\n", ',', 700},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    while (text.size() < 13'000) text += c.record;
+    const auto fast = scanOutcome(Scanner::fast, text, c.separator, c.rowLimit);
+    EXPECT_EQ(fast, scanOutcome(Scanner::reference, text, c.separator, c.rowLimit));
+    EXPECT_GE(fast.checkpoints.size(), 3u);
+  }
+}
+
 // The sliced reader must give what the byte scanner gives, whatever the
 // slice size: on clean texts that every slice reads apart, and on texts with
 // errors, which it must read again sequentially.
