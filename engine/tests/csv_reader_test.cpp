@@ -250,6 +250,9 @@ TEST(CsvReaderTest, BlockScanAgreesWithFullSegmentationAtEveryOffset) {
   constexpr Piece kPieces[] = {
       {"quote", "\""},
       {"quoted field", "\"q,\"\"x\"\"\r\n\""},
+      {"text after the closing quote", "\"ab\"x"},
+      {"quotes next to marks in quotes", "\"a\"\xCC\x81,b\xD8\x80\"\"\""},
+      {"non-ASCII in quotes", "\"\xC3\xA9\xF0\x9F\x91\x8D\r\n\xE2\x80\x8D\r\""},
       {"CR", "\r"},
       {"CR LF", "\r\n"},
       {"LF", "\n"},
