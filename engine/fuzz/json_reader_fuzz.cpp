@@ -1,13 +1,17 @@
-// The reader (pre-scan, blanked copy, simdjson walk) and the plain reference
+// The reader (number pre-scan, On-Demand walk) and the plain reference
 // decoder must give the same table, or the same message; a document the
 // reference finds malformed must fail in the reader too. The first line, when
-// short, is the array key.
+// short, is the array key. The pre-scan in pieces of a few bytes must also
+// match the pre-scan in one piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "json_reference_reader.h"
+#include "json_source_scan.h"
+#include "sorvo/error.h"
 #include "sorvo/text.h"
 
 namespace {
@@ -23,6 +27,19 @@ bool wellFormed(const SorvoJSONReference::Outcome& out) {
   return true;
 }
 
+std::string prescanned(std::string_view text, std::size_t pieceBytes) {
+  try {
+    const SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(text, pieceBytes);
+    std::string out = numbers.allJSON ? "json:" : "not json:";
+    for (const auto& run : numbers.runs) {
+      for (const SorvoCell& cell : run) out += " " + cell.display();
+    }
+    return out;
+  } catch (const SorvoError& e) {
+    return "error: " + e.message();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto newline = text.find('\n'); newline != std::string_view::npos && newline < 16)
     key = text.substr(0, newline);
   const std::string_view document = key.empty() ? text : text.substr(key.size() + 1);
+
+  if (prescanned(document, 1 + size % 4) != prescanned(document, 0)) std::abort();
 
   const auto reader = SorvoJSONReference::readerOutcome(document, key);
   if (!wellFormed(reader)) std::abort();

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_reader.h"
 #include "source_fetch.h"
 #include "sorvo/error.h"
 
@@ -25,7 +26,14 @@ SorvoTable read(const SorvoSource& source, const std::optional<std::string>& bea
   sorvo_check_cancel(stop);  // checkpoint: start of the read
   if (source.location.empty()) throw SorvoError("Choose a source first.");
   switch (source.kind) {
-    case SorvoSourceKind::file: return parse(SorvoFetch::readFile(source.location, stop).view(), source, stop);
+    case SorvoSourceKind::file: {
+      if (source.format != SorvoFormat::json)
+        return parse(SorvoFetch::readFile(source.location, stop).view(), source, stop);
+      // A JSON document is parsed where it was read, the parser's spare
+      // bytes kept after it, rather than in a padded copy.
+      const SorvoFetch::FileBytes bytes = SorvoFetch::readFile(source.location, stop, SorvoJSONSource::readPadding);
+      return SorvoJSONSource::readPadded(bytes.view(), source.arrayKey);
+    }
     case SorvoSourceKind::http: return parse(SorvoFetch::readHTTP(source.location, bearer, stop), source, stop);
     case SorvoSourceKind::sqlite: return sqliteRead(source, stop);
   }

@@ -1,16 +1,15 @@
-#include <simdjson.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "csv_scan.h"
 #include "sorvo/error.h"
+#include "utf8_check.h"
 
 namespace SorvoCSV {
 
 std::string_view decodedText(std::string_view data) {
   if (data.size() > SorvoTable::byteLimit) throw SorvoError(std::string(Messages::encoding));
-  if (!simdjson::validate_utf8(data.data(), data.size())) throw SorvoError(std::string(Messages::encoding));
+  if (!SorvoUTF8::valid(data)) throw SorvoError(std::string(Messages::encoding));
   // U+FEFF is a control for grapheme breaking, so it is always a character of
   // its own and dropping its three bytes drops exactly that one character.
   if (data.starts_with("\xEF\xBB\xBF")) data.remove_prefix(3);

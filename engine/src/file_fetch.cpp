@@ -63,7 +63,7 @@ std::unique_ptr<char[]> freshBuffer(std::size_t size) {
 
 }  // namespace
 
-FileBytes readFile(const std::string& path, std::stop_token stop) {
+FileBytes readFile(const std::string& path, std::stop_token stop, std::size_t spare) {
   if (path.find('\0') != std::string::npos) SorvoFiles::fail(EINVAL, path);
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; what the
   // path names is checked before a byte is read (a link is followed).
@@ -83,12 +83,12 @@ FileBytes readFile(const std::string& path, std::stop_token stop) {
     std::size_t capacity = 64 * 1024;
     if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
     capacity = std::min(capacity, want);
-    bytes = freshBuffer(capacity);
+    bytes = freshBuffer(capacity + spare);
     while (filled < want) {
       if (filled == capacity) {
         // The file grew since fstat, or its size was not told (as in /proc).
         const std::size_t larger = std::min(want, capacity * 2);
-        std::unique_ptr<char[]> grown = freshBuffer(larger);
+        std::unique_ptr<char[]> grown = freshBuffer(larger + spare);
         std::memcpy(grown.get(), bytes.get(), filled);
         bytes = std::move(grown);
         capacity = larger;
@@ -102,6 +102,7 @@ FileBytes readFile(const std::string& path, std::stop_token stop) {
       filled += static_cast<std::size_t>(got);
     }
   }
+  std::memset(bytes.get() + filled, 0, spare);  // filled <= capacity: within the buffer
   if (filled > SorvoTable::byteLimit) throw SorvoError("The file exceeds the 20 MB run limit.");
   sorvo_check_cancel(stop);  // checkpoint: after the file is read
   return FileBytes(std::move(bytes), filled);

@@ -1,17 +1,27 @@
 // The JSON source reader. Numbers never pass through a double: the pre-scan
-// checks every number token's text and makes its cell from it, the parser
-// sees each number as 0, and each number cell is taken in document order.
-// simdjson's DOM validates the whole document (the members an
-// array key leaves out included) with nesting capped at 512, so `[[[[…`
-// fails like any other malformed document, and the walks below, bounded by
-// that cap, cannot exhaust the stack.
+// checks every number token's text and makes its cell from it, and the walk
+// below takes each number cell in document order without parsing the token.
+//
+// The walk uses simdjson's On-Demand parser, which keeps no tape: a 20 MB
+// document costs its structural index and the table, not a tree as large as
+// the text besides. On-Demand checks only what is asked for, so the walk
+// asks for everything: every value of the document is visited and checked
+// (the members an array key leaves out included), with no value nested in
+// more than 511 containers, so `[[[[…` fails like any other malformed
+// document and the recursion cannot exhaust the stack. Any malformed text fails with the one
+// message; the limits and the emptiness of the records are judged only once
+// the whole document has been found well-formed.
+
+#include "json_reader.h"
 
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -21,41 +31,39 @@
 #include "sorvo/error.h"
 #include "sorvo/table.h"
 #include "sorvo/text.h"
+#include "work_pool.h"
 
 namespace {
 
-using simdjson::dom::array;
-using simdjson::dom::element;
-using simdjson::dom::element_type;
-using simdjson::dom::object;
+namespace ondemand = simdjson::ondemand;
 
-constexpr std::size_t kMaxDepth = 512;
+static_assert(SorvoJSONSource::readPadding >= simdjson::SIMDJSON_PADDING);
+
+// The most containers a value may sit in (a depth below counts them). An
+// empty container holds no value, so it may itself sit at this depth.
+constexpr std::size_t kMaxDepth = 511;
 
 [[noreturn]] void notFlatRecords() {
   throw SorvoError("Use a JSON array of flat records. Nested objects/arrays need to be flattened at the source.");
 }
 
-bool isNumber(element_type t) {
-  return t == element_type::INT64 || t == element_type::UINT64 || t == element_type::DOUBLE;
-}
+bool startsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
 
-std::size_t countNumbers(element e) {
-  switch (e.type()) {
-    case element_type::ARRAY: {
-      std::size_t count = 0;
-      const array items = e.get_array().value_unsafe();
-      for (element child : items) count += countNumbers(child);
-      return count;
-    }
-    case element_type::OBJECT: {
-      std::size_t count = 0;
-      const object fields = e.get_object().value_unsafe();
-      for (auto field : fields) count += countNumbers(field.value);
-      return count;
-    }
-    default:
-      return isNumber(e.type()) ? 1 : 0;
+// Whether a backslash is among the `n` bytes at `p`, eight at a time.
+// REQUIRES: 7 bytes past them may be read (the text is padded).
+bool hasBackslash(const char* p, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  for (std::size_t i = 0; i < n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const std::uint64_t x = word ^ (kOnes * '\\');
+    // A zero byte marks a backslash; a byte can be flagged wrongly only
+    // above a true one, so dropping the bytes past `n` keeps it exact.
+    std::uint64_t found = (x - kOnes) & ~x & kHighs;
+    if (n - i < 8) found &= (std::uint64_t{1} << (8 * (n - i))) - 1;
+    if (found) return true;
   }
+  return false;
 }
 
 // Member names in first-seen spelling, identified by canonical equivalence
@@ -63,149 +71,339 @@ std::size_t countNumbers(element e) {
 // names in the same order, so each position remembers its last name.
 class ColumnNames {
  public:
-  std::uint32_t id(std::size_t position, std::string_view key) {
-    if (position < recent_.size() && recent_[position].first == key) return recent_[position].second;
+  // The id of the name at `position` when its raw text (from just past its
+  // opening quote, in a text ending at `end`) repeats the last name seen
+  // there and that name had no escapes: then the raw bytes are the name
+  // exactly, up to its closing quote, and need no decoding.
+  std::optional<std::uint32_t> repeated(std::size_t position, const char* raw, const char* end) const {
+    if (position >= recent_.size() || !recent_[position].plain) return std::nullopt;
+    const std::string_view last = recent_[position].name;
+    if (static_cast<std::size_t>(end - raw) <= last.size() || raw[last.size()] != '"' ||
+        std::memcmp(raw, last.data(), last.size()) != 0)
+      return std::nullopt;
+    return recent_[position].id;
+  }
+  // `plain`: the name was taken as it stands in the text, having no escapes.
+  std::uint32_t id(std::size_t position, std::string_view key, bool plain) {
+    if (position < recent_.size() && recent_[position].name == key) return recent_[position].id;
     std::string canonical = SorvoText::nfc(key);
     auto [it, inserted] = ids_.try_emplace(std::move(canonical), static_cast<std::uint32_t>(names_.size()));
     if (inserted) names_.emplace_back(key);
     if (position >= recent_.size()) recent_.resize(position + 1);
-    recent_[position] = {key, it->second};
+    recent_[position] = {key, it->second, plain};
     return it->second;
   }
+  std::size_t size() const { return names_.size(); }
   std::vector<std::string>& names() { return names_; }
 
  private:
+  struct Recent {
+    // Into the document or the parser's string buffer, both of which
+    // outlive the walk.
+    std::string_view name;
+    std::uint32_t id = 0;
+    bool plain = false;
+  };
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::uint32_t> ids_;
-  std::vector<std::pair<std::string_view, std::uint32_t>> recent_;
+  std::vector<Recent> recent_;
 };
 
-SorvoCell cellOf(element value, std::vector<SorvoCell>& numbers, std::size_t& numberIndex) {
-  switch (value.type()) {
-    case element_type::NULL_VALUE:
-      return SorvoCell::null();
-    case element_type::BOOL:
-      return SorvoCell::boolean(value.get_bool().value_unsafe());
-    case element_type::STRING:
-      return SorvoCell::text(value.get_string().value_unsafe());
-    default:  // a number: the pre-scan made its cell from its text, in the same order
-      return std::move(numbers[numberIndex++]);
-  }
-}
-
-// simdjson refuses integers beyond 64 bits, which the strict test accepts
-// up to 32 digits. The decoder never needs a number's value (every cell is
-// taken from its token's text), so the document is copied with each token
-// written over by "0" and spaces, in one pass in document order. In a
-// well-formed document the tokens are exactly its numbers; a token outside
-// the JSON grammar means the document is malformed.
-simdjson::padded_string withNumbersBlanked(std::string_view data, const SorvoJSONSource::Numbers& numbers) {
-  if (!numbers.allJSON) notFlatRecords();
-  simdjson::padded_string document(data.size());
-  char* bytes = document.data();
-  if (bytes == nullptr) throw std::bad_alloc();
-  std::size_t copied = 0;
-  for (const auto& token : numbers.tokens) {
-    std::memcpy(bytes + copied, data.data() + copied, token.offset - copied);
-    bytes[token.offset] = '0';
-    std::memset(bytes + token.offset + 1, ' ', token.length - 1);
-    copied = token.offset + token.length;
-  }
-  std::memcpy(bytes + copied, data.data() + copied, data.size() - copied);
-  return document;
-}
-
-}  // namespace
-
-SorvoTable SorvoTable::json(std::string_view data, std::string_view arrayKey) {
-  if (data.size() > byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
-  SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(data);
-  const simdjson::padded_string document = withNumbersBlanked(data, numbers);
-
-  simdjson::dom::parser parser;
-  if (parser.allocate(std::max<std::size_t>(data.size(), 1), kMaxDepth) != simdjson::SUCCESS)
-    throw std::bad_alloc();
-  element root;
-  if (parser.parse(document).get(root) != simdjson::SUCCESS) notFlatRecords();
-
-  // The records, and how many numbers come before them in the document.
-  array records;
-  std::size_t numberIndex = 0;
-  if (arrayKey.empty()) {
-    if (root.get_array().get(records) != simdjson::SUCCESS) notFlatRecords();
-  } else {
-    object top;
-    if (root.get_object().get(top) != simdjson::SUCCESS) notFlatRecords();
-    // A repeated member name: the last one counts, as in a decoded map.
-    std::size_t position = 0, chosen = 0;
-    bool found = false;
-    for (auto field : top) {
-      if (SorvoText::equal(field.key, arrayKey)) {
-        chosen = position;
-        found = true;
-      }
-      ++position;
-    }
-    if (!found) notFlatRecords();
-    position = 0;
-    for (auto field : top) {
-      if (position++ == chosen) {
-        if (field.value.get_array().get(records) != simdjson::SUCCESS) notFlatRecords();
-        break;
-      }
-      numberIndex += countNumbers(field.value);
-    }
-  }
-
-  // First walk: shapes, member names, counts. Past the row limit the records
-  // are still checked, so a malformed one keeps its message, but nothing more
-  // is kept.
+// One candidate array of records: its rows with cells at first-seen column
+// ids (a row is as wide as the names seen by its end), and whether every
+// record was a flat object.
+struct Records {
   ColumnNames names;
-  std::vector<std::uint32_t> memberIDs;
-  std::size_t recordCount = 0;
-  for (element record : records) {
-    object fields;
-    if (record.get_object().get(fields) != simdjson::SUCCESS) notFlatRecords();
-    const bool keep = recordCount < rowLimit;
-    std::size_t position = 0;
-    for (auto field : fields) {
-      const element_type t = field.value.type();
-      if (t == element_type::ARRAY || t == element_type::OBJECT) notFlatRecords();
-      if (keep) memberIDs.push_back(names.id(position++, field.key));
-    }
-    ++recordCount;
-  }
-  if (recordCount > rowLimit) throw SorvoError("The source exceeds the 100,000-row run limit.");
+  std::vector<SorvoRow> rows;
+  std::size_t count = 0;
+  bool flat = true;
+  bool tooWide = false;  // more names than a table may hold: rows are no longer kept
+};
 
-  std::vector<std::string>& found = names.names();
+// Visits a document in order. Every check returns false once the text is
+// found malformed, and the caller gives up.
+class Walk {
+ public:
+  Walk(std::string_view data, std::vector<std::vector<SorvoCell>>& numbers) : data_(data), numbers_(numbers) {}
+
+  // Checks one value of any shape, whole, and moves past it.
+  bool skip(ondemand::value& value, std::size_t depth) {
+    const std::string_view token = value.raw_json_token();
+    if (token.empty() || depth > kMaxDepth) return false;
+    switch (token[0]) {
+      case '[': {
+        ondemand::array items;
+        if (value.get_array().get(items) != simdjson::SUCCESS) return false;
+        for (auto item : items) {
+          ondemand::value child;
+          if (std::move(item).get(child) != simdjson::SUCCESS || !skip(child, depth + 1)) return false;
+        }
+        return true;
+      }
+      case '{': {
+        ondemand::object fields;
+        if (value.get_object().get(fields) != simdjson::SUCCESS) return false;
+        for (auto member : fields) {
+          ondemand::field field;
+          std::string_view name;
+          bool plain = false;
+          if (std::move(member).get(field) != simdjson::SUCCESS || !key(field, name, plain) ||
+              !skip(field.value(), depth + 1))
+            return false;
+        }
+        return true;
+      }
+      default:
+        return scalar(value, token, nullptr);
+    }
+  }
+
+  // Reads an array of records into `out`, checking it whole; what is not an
+  // array of flat records clears `out.flat` and is still checked.
+  bool records(ondemand::value& value, std::size_t depth, Records& out) {
+    const std::string_view token = value.raw_json_token();
+    if (token.empty() || token[0] != '[') {
+      out.flat = false;
+      return skip(value, depth);
+    }
+    ondemand::array items;
+    return value.get_array().get(items) == simdjson::SUCCESS && records(items, depth, out);
+  }
+  bool records(ondemand::array& items, std::size_t depth, Records& out) {
+    for (auto item : items) {
+      ondemand::value record;
+      if (std::move(item).get(record) != simdjson::SUCCESS || !this->record(record, depth + 1, out)) return false;
+    }
+    return true;
+  }
+
+  // A member's name, its escapes decoded; `plain` when it had none.
+  bool key(ondemand::field& field, std::string_view& name, bool& plain) {
+    const std::size_t start = static_cast<std::size_t>(field.key().raw() - data_.data());
+    const std::size_t end = runEnd(start);
+    plain = end < data_.size() && data_[end] == '"';
+    if (plain) {
+      name = data_.substr(start, end - start);
+      return true;
+    }
+    return field.unescaped_key().get(name) == simdjson::SUCCESS;
+  }
+
+  // Whether every number token became a cell of the walk, as it must in a
+  // well-formed document.
+  bool allNumbersTaken() {
+    skipEmptyRuns();
+    return run_ == numbers_.size();
+  }
+
+ private:
+  bool record(ondemand::value& value, std::size_t depth, Records& out) {
+    const std::string_view token = value.raw_json_token();
+    if (token.empty() || token[0] != '{') {
+      out.flat = false;
+      return skip(value, depth);
+    }
+    ondemand::object fields;
+    if (value.get_object().get(fields) != simdjson::SUCCESS) return false;
+    // Past the row limit the records are still checked, so a malformed one
+    // keeps its message, but nothing more is kept.
+    bool keep = out.flat && !out.tooWide && out.count < SorvoTable::rowLimit;
+    SorvoRow row;
+    if (keep) row.resize(out.names.size());
+    std::size_t position = 0;
+    const char* end = data_.data() + data_.size();
+    for (auto member : fields) {
+      ondemand::field field;
+      if (std::move(member).get(field) != simdjson::SUCCESS) return false;
+      std::optional<std::uint32_t> id;
+      if (keep) id = out.names.repeated(position, field.key().raw(), end);
+      std::string_view name;
+      bool plain = false;
+      if (!id && !key(field, name, plain)) return false;
+      ondemand::value& child = field.value();
+      const std::string_view childToken = child.raw_json_token();
+      if (!childToken.empty() && (childToken[0] == '[' || childToken[0] == '{')) {
+        out.flat = false;
+        keep = false;
+        if (!skip(child, depth + 1)) return false;
+        continue;
+      }
+      SorvoCell cell;
+      if (!scalar(child, childToken, keep ? &cell : nullptr)) return false;
+      if (!keep) continue;
+      if (!id) id = out.names.id(position, name, plain);
+      ++position;
+      if (out.names.size() > SorvoTable::columnLimit) {
+        // The read fails whatever follows: keep checking, stop keeping.
+        out.tooWide = true;
+        keep = false;
+        out.rows = {};
+        continue;
+      }
+      if (*id >= row.size()) row.resize(*id + 1);
+      row[*id] = std::move(cell);  // a repeated member name: the later value wins
+    }
+    if (keep) out.rows.push_back(std::move(row));
+    ++out.count;
+    return true;
+  }
+
+  // Checks a scalar and moves past it, with its cell in `*cell` if asked.
+  bool scalar(ondemand::value& value, std::string_view token, SorvoCell* cell) {
+    if (token.empty()) return false;
+    switch (token[0]) {
+      case '"': {
+        std::string_view text;
+        if (!string(value, token, text)) return false;
+        if (cell) *cell = SorvoCell::text(text);
+        return true;
+      }
+      case 't':
+      case 'f': {
+        bool flag = false;
+        if (value.get_bool().get(flag) != simdjson::SUCCESS) return false;
+        if (cell) *cell = SorvoCell::boolean(flag);
+        return true;
+      }
+      case 'n': {
+        bool isNull = false;
+        return value.is_null().get(isNull) == simdjson::SUCCESS && isNull;  // *cell stays null
+      }
+      default:
+        // The pre-scan checked the token against the JSON number grammar
+        // and made its cell; the parser need not read it, and skips it.
+        skipEmptyRuns();
+        if (!startsNumber(token[0]) || run_ == numbers_.size()) return false;
+        if (cell) *cell = std::move(numbers_[run_][next_]);
+        ++next_;
+        return true;
+    }
+  }
+
+  // A string without escapes is its bytes as they stand (the parser has
+  // checked its UTF-8 and control characters); only one with escapes is
+  // decoded, into the parser's string buffer.
+  // The token runs from the opening quote up to the next structural
+  // character, so the closing quote is its last byte but for blanks.
+  bool string(ondemand::value& value, std::string_view token, std::string_view& text) {
+    std::size_t n = token.size();
+    while (n > 1 && (token[n - 1] == ' ' || token[n - 1] == '\n' || token[n - 1] == '\r' || token[n - 1] == '\t')) --n;
+    if (n >= 2 && token[n - 1] == '"' && !hasBackslash(token.data() + 1, n - 2)) {
+      ondemand::raw_json_string raw;
+      if (value.get_raw_json_string().get(raw) != simdjson::SUCCESS) return false;
+      text = token.substr(1, n - 2);
+      return true;
+    }
+    return value.get_string().get(text) == simdjson::SUCCESS;
+  }
+
+  std::size_t runEnd(std::size_t start) const {
+    return SorvoJSONSource::stringRunEnd(reinterpret_cast<const unsigned char*>(data_.data()), data_.size(), start);
+  }
+
+  void skipEmptyRuns() {
+    while (run_ < numbers_.size() && next_ == numbers_[run_].size()) {
+      ++run_;
+      next_ = 0;
+    }
+  }
+
+  std::string_view data_;
+  std::vector<std::vector<SorvoCell>>& numbers_;
+  std::size_t run_ = 0, next_ = 0;  // the next number cell
+};
+
+// The records' table: columns in sorted order, null where a record lacks one.
+SorvoTable tableOf(Records& records) {
+  if (records.count > SorvoTable::rowLimit) throw SorvoError("The source exceeds the 100,000-row run limit.");
+  std::vector<std::string>& found = records.names.names();
   if (found.empty()) throw SorvoError("The JSON source has no columns. Add at least one record before validating.");
-  // More names than a table may hold: refuse before building rows that wide.
-  if (found.size() > columnLimit) throw SorvoError("Use up to 500 uniquely named columns and 100,000 complete rows.");
+  if (records.tooWide) throw SorvoError("Use up to 500 uniquely named columns and 100,000 complete rows.");
 
   std::vector<std::uint32_t> order(found.size());
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(),
             [&](std::uint32_t a, std::uint32_t b) { return SorvoText::compare(found[a], found[b]) < 0; });
-  std::vector<std::uint32_t> columnOf(found.size());
   std::vector<std::string> columns;
   columns.reserve(found.size());
-  for (std::size_t c = 0; c < order.size(); ++c) {
-    columnOf[order[c]] = static_cast<std::uint32_t>(c);
-    columns.push_back(std::move(found[order[c]]));
-  }
+  for (const std::uint32_t id : order) columns.push_back(std::move(found[id]));
 
-  // Second walk: the rows, cells at their sorted columns, null where absent.
-  std::vector<SorvoRow> rows;
-  rows.reserve(recordCount);
-  std::size_t member = 0;
-  for (element record : records) {
-    SorvoRow row(columns.size());
-    const object fields = record.get_object().value_unsafe();
-    for (auto field : fields) {
-      // A repeated member name: the later value wins.
-      row[columnOf[memberIDs[member++]]] = cellOf(field.value, numbers.cells, numberIndex);
-    }
-    rows.push_back(std::move(row));
+  // Each row from first-seen ids to sorted columns, in place.
+  const bool sorted = std::is_sorted(order.begin(), order.end());
+  std::vector<SorvoCell> scratch(columns.size());
+  for (SorvoRow& row : records.rows) {
+    row.resize(columns.size());
+    if (sorted) continue;
+    for (std::size_t c = 0; c < order.size(); ++c) scratch[c] = std::move(row[order[c]]);
+    std::move(scratch.begin(), scratch.end(), row.begin());
   }
-  return SorvoTable(std::move(columns), std::move(rows));
+  return SorvoTable(std::move(columns), std::move(records.rows));
+}
+
+}  // namespace
+
+namespace SorvoJSONSource {
+
+SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
+  if (data.size() > SorvoTable::byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
+  // The number pre-scan and the parser's structural index are two passes
+  // over the text that need nothing of each other, so they run at once; the
+  // pre-scan's failure still comes first.
+  Numbers numbers;
+  ondemand::parser parser;
+  ondemand::document document;
+  simdjson::error_code opened = simdjson::UNINITIALIZED;
+  SorvoPool::run(2, [&](std::size_t task) {
+    if (task == 0) {
+      numbers = prescanNumbers(data);
+    } else {
+      opened = parser.iterate(data.data(), data.size(), data.size() + readPadding).get(document);
+    }
+  });
+  if (!numbers.allJSON) notFlatRecords();
+  if (opened == simdjson::MEMALLOC) throw std::bad_alloc();
+  if (opened != simdjson::SUCCESS) notFlatRecords();
+
+  Walk walk(data, numbers.runs);
+  Records chosen;
+  if (arrayKey.empty()) {
+    ondemand::array records;
+    if (document.get_array().get(records) != simdjson::SUCCESS || !walk.records(records, 0, chosen))
+      notFlatRecords();
+  } else {
+    ondemand::object top;
+    if (document.get_object().get(top) != simdjson::SUCCESS) notFlatRecords();
+    // A repeated member name: the last one counts, as in a decoded map.
+    bool found = false;
+    for (auto member : top) {
+      ondemand::field field;
+      std::string_view name;
+      bool plain = false;
+      if (std::move(member).get(field) != simdjson::SUCCESS || !walk.key(field, name, plain)) notFlatRecords();
+      if (SorvoText::equal(name, arrayKey)) {
+        Records candidate;
+        if (!walk.records(field.value(), 1, candidate)) notFlatRecords();
+        chosen = std::move(candidate);
+        found = true;
+      } else if (!walk.skip(field.value(), 1)) {
+        notFlatRecords();
+      }
+    }
+    if (!found) chosen.flat = false;
+  }
+  // Nothing may follow the top value: only there does the parser tell that
+  // it has no place left.
+  const bool atEnd = document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+  if (!atEnd || !walk.allNumbersTaken() || !chosen.flat) notFlatRecords();
+  return tableOf(chosen);
+}
+
+}  // namespace SorvoJSONSource
+
+SorvoTable SorvoTable::json(std::string_view data, std::string_view arrayKey) {
+  if (data.size() > byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
+  // A copy with the parser's spare bytes after the text.
+  const simdjson::padded_string padded(data);
+  if (padded.data() == nullptr) throw std::bad_alloc();
+  return SorvoJSONSource::readPadded({padded.data(), padded.size()}, arrayKey);
 }

@@ -1,9 +1,13 @@
 #include "json_source_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 
+#include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
+#include "work_pool.h"
 
 namespace SorvoJSONSource {
 namespace {
@@ -19,8 +23,8 @@ std::size_t tokenEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   return p;
 }
 
-// The first position from `p` holding '"' or '\\', or `n`. Eight bytes at a
-// time: strings are most of a document's bytes.
+}  // namespace
+
 std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   for (; p + 8 <= n; p += 8) {
@@ -34,6 +38,8 @@ std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p) {
   while (p < n && s[p] != '"' && s[p] != '\\') ++p;
   return p;
 }
+
+namespace {
 
 // The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJSONNumber(std::string_view t) {
@@ -63,34 +69,105 @@ bool isJSONNumber(std::string_view t) {
 
 }  // namespace
 
-Numbers prescanNumbers(std::string_view data) {
-  Numbers numbers;
+namespace {
+
+// The pre-scan of data[begin, end), from outside a string, appending to
+// `cells`; a token may run on past `end` (it stops at any blank), a string
+// does not. Returns whether the scan ended outside a string. Throws the
+// first token's SorvoError.
+bool scan(std::string_view data, std::size_t begin, std::size_t end, std::vector<SorvoCell>& cells, bool& allJSON) {
   const auto* s = reinterpret_cast<const unsigned char*>(data.data());
-  const std::size_t n = data.size();
-  std::size_t p = 0;
-  while (p < n) {
+  std::size_t p = begin;
+  while (p < end) {
     const unsigned char c = s[p];
     if (c == '"') {
       ++p;
-      while (p < n) {
-        p = stringRunEnd(s, n, p);
-        if (p >= n) break;
+      bool closed = false;
+      while (p < end) {
+        p = stringRunEnd(s, end, p);
+        if (p >= end) break;
         if (s[p] == '\\') {
           p += 2;
         } else {
           ++p;
+          closed = true;
           break;
         }
       }
+      if (!closed) return false;
     } else if (c == '-' || (c >= '0' && c <= '9')) {
-      const std::size_t end = tokenEnd(s, n, p);
-      numbers.cells.push_back(SorvoCell::number(SorvoRules::decimal(data.substr(p, end - p))));
-      numbers.tokens.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(end - p)});
-      if (!isJSONNumber(data.substr(p, end - p))) numbers.allJSON = false;
-      p = end;
+      const std::size_t tokenStop = tokenEnd(s, data.size(), p);
+      const std::string_view token = data.substr(p, tokenStop - p);
+      cells.push_back(SorvoCell::number(SorvoRules::decimal(token)));
+      if (!isJSONNumber(token)) allJSON = false;
+      p = tokenStop;
     } else {
       ++p;
     }
+  }
+  return true;
+}
+
+// Room for the cells of `bytes` bytes of text, reserved but not touched:
+// at most one number in each 16 bytes is assumed, more only grows.
+std::vector<SorvoCell> cellsFor(std::size_t bytes) {
+  std::vector<SorvoCell> cells;
+  cells.reserve(bytes / 16 + 1);
+  return cells;
+}
+
+Numbers sequential(std::string_view data) {
+  Numbers numbers;
+  numbers.runs.push_back(cellsFor(data.size()));
+  scan(data, 0, data.size(), numbers.runs.back(), numbers.allJSON);
+  return numbers;
+}
+
+}  // namespace
+
+Numbers prescanNumbers(std::string_view data, std::size_t pieceBytes) {
+  // A large document is scanned in pieces at once. A JSON string holds no
+  // line break, so a piece begins just after one, taken to be outside a
+  // string; each piece says whether it ended outside one, which confirms
+  // the next piece's start. A piece whose start proves wrong (a line break
+  // inside a string, which only a malformed document has) sends the whole
+  // text to the one-piece scan, so the cells and the first failure are
+  // always those of a scan from the start.
+  if (pieceBytes == 0 || data.size() / 2 < pieceBytes) return sequential(data);
+  const std::size_t wanted = std::min(4 * SorvoPool::width(), data.size() / pieceBytes);
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t k = 1; k < wanted; ++k) {
+    const std::size_t from = std::max(starts.back(), data.size() / wanted * k);
+    const std::size_t lineBreak = data.find('\n', from);
+    if (lineBreak == std::string_view::npos) break;
+    if (lineBreak + 1 > starts.back() && lineBreak + 1 < data.size()) starts.push_back(lineBreak + 1);
+  }
+  if (starts.size() < 2) return sequential(data);
+  starts.push_back(data.size());
+
+  struct Piece {
+    std::vector<SorvoCell> cells;
+    bool allJSON = true;
+    bool endedOutside = true;
+    std::exception_ptr failure;
+  };
+  std::vector<Piece> pieces(starts.size() - 1);
+  SorvoPool::run(pieces.size(), [&](std::size_t k) {
+    Piece& piece = pieces[k];
+    piece.cells = cellsFor(starts[k + 1] - starts[k]);
+    try {
+      piece.endedOutside = scan(data, starts[k], starts[k + 1], piece.cells, piece.allJSON);
+    } catch (const SorvoError&) {
+      piece.failure = std::current_exception();  // the first one in text order is thrown below
+    }
+  });
+  Numbers numbers;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    Piece& piece = pieces[k];
+    if (k > 0 && !pieces[k - 1].endedOutside) return sequential(data);
+    if (piece.failure) std::rethrow_exception(piece.failure);
+    numbers.allJSON = numbers.allJSON && piece.allJSON;
+    numbers.runs.push_back(std::move(piece.cells));
   }
   return numbers;
 }

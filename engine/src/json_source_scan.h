@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -8,22 +9,24 @@
 
 namespace SorvoJSONSource {
 
-// The number tokens of a document in document order: where each starts and
-// how long it is, and the number cell its exact text makes.
+// The number cells of a document in document order, each made from its
+// token's exact text, in runs (one for each piece of the text scanned).
 struct Numbers {
-  struct Token {
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
-  std::vector<Token> tokens;
-  std::vector<SorvoCell> cells;  // one per token
-  bool allJSON = true;           // every token also follows the JSON number grammar
+  std::vector<std::vector<SorvoCell>> runs;
+  bool allJSON = true;  // every token also follows the JSON number grammar
 };
 
 // One pass over the raw bytes, outside strings: every number token (from "-"
 // or a digit up to a tab, LF, CR, space, ",", "]", "}" or the end) must pass
 // SorvoRules::decimal, whose SorvoError ends the read unchanged; its value
 // is the token's cell, so decoding takes every number from its exact text.
-Numbers prescanNumbers(std::string_view data);
+// Texts of at least two `pieceBytes` are scanned in pieces at once (tests
+// pass small sizes); the outcome is the same for every size.
+Numbers prescanNumbers(std::string_view data, std::size_t pieceBytes = std::size_t{1} << 20);
+
+// The first position from `p` holding '"' or '\\', or `n`: where a string's
+// plain run ends. Eight bytes at a time, since strings are most of a
+// document's bytes.
+std::size_t stringRunEnd(const unsigned char* s, std::size_t n, std::size_t p);
 
 }  // namespace SorvoJSONSource

@@ -13,7 +13,8 @@
 namespace SorvoFetch {
 
 // A file's bytes as read, in a buffer that was never cleared first: every
-// byte up to size() came from the file.
+// byte up to size() came from the file, and the spare bytes asked for
+// follow them as zeros.
 class FileBytes {
  public:
   FileBytes(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
@@ -29,8 +30,9 @@ class FileBytes {
 // Throws std::system_error with the OS's text and the path when it cannot
 // be opened or read, SorvoError "The file exceeds the 20 MB run limit." when
 // it is longer than the limit, and SorvoCancelled when `stop` was requested
-// once the bytes are in.
-FileBytes readFile(const std::string& path, std::stop_token stop);
+// once the bytes are in. `spare` zero bytes follow the content, for a
+// parser that reads past its input's end.
+FileBytes readFile(const std::string& path, std::stop_token stop, std::size_t spare = 0);
 
 // Whether `url` is an endpoint the HTTP read accepts: a valid URL with a
 // host and no user or password, scheme exactly "https" (any host) or exactly

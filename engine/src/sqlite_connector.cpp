@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sorvo/connectors.h"
+#include "sorvo/detail/byte_words.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
 #include "sorvo/text.h"
@@ -154,6 +155,19 @@ std::optional<std::string> refuseTruncated(sqlite3* db, const std::string& path)
   return journal;
 }
 
+// ASCII is valid UTF-8, and most stored text is ASCII: a few word loads
+// settle it without a call.
+inline bool isASCII(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) bits |= SorvoByteWords::load<std::uint64_t>(p + i);
+  std::uint64_t tail = 0, unused = 0;
+  SorvoByteWords::gather(p + i, n - i, tail, unused);
+  return ((bits | tail) & 0x8080808080808080ull) == 0;
+}
+
 // `textIsDirect`: SQLite hands TEXT values over as stored (a UTF-8
 // database), so looking at a value costs no copy. The cell is read through
 // its sqlite3_value: each sqlite3_column_* call looks the column up and
@@ -181,7 +195,7 @@ SorvoCell readCell(sqlite3_value* value, std::int64_t& counted, bool textIsDirec
       // could not supply the value; an empty cell would misstate it.
       if (text == nullptr) throw SorvoError(kInvalidText);
       const std::string_view bytes(text, static_cast<std::size_t>(length));
-      if (!SorvoText::isValidUTF8(bytes)) throw SorvoError(kInvalidText);
+      if (!isASCII(bytes) && !SorvoText::isValidUTF8(bytes)) throw SorvoError(kInvalidText);
       if (overLimit) return SorvoCell::null();
       return SorvoCell::text(bytes);
     }
@@ -235,17 +249,19 @@ std::vector<SorvoRow> readWhole(sqlite3_stmt* stmt, const Shape& shape, const st
   return rows;
 }
 
-// ---- Reading a large table in rowid ranges, one connection each ----
+// ---- Reading a large table in rowid ranges on several connections ----
 //
-// The ranges are read on connections of their own while the first
-// connection holds a read transaction, and only in a rollback-journal
-// database: there, while any connection holds its shared lock, no writer
-// can take the exclusive lock it needs to change the file, and the other
-// connections of this process share that lock instead of taking one, so
-// every range sees the bytes the first connection saw. (In a WAL database
-// each connection would pick its own snapshot.) Each connection must also
-// have opened that same file, not one renamed over its path meanwhile,
-// which SQLite's moved-file check settles once they are all open.
+// Further connections read the ranges, each taking ranges until none is
+// left, while the first connection holds a read transaction, and only in a
+// rollback-journal database: there, while any connection holds its shared
+// lock, no writer can take the exclusive lock it needs to change the file,
+// and the other connections of this process share that lock instead of
+// taking one, so every range sees the bytes the first connection saw. (In
+// a WAL database each connection would pick its own snapshot.) Each
+// connection must also have opened that same file, not one renamed over
+// its path meanwhile: SQLite's moved-file check, asked of each connection
+// after its last range and of the first one after all ended, shows a file
+// replaced or removed since any of them opened it.
 //
 // The ranges cover the table in rowid order, which is the order of a whole
 // read only when SQLite walks the table's own b-tree forward; a covering
@@ -333,21 +349,39 @@ struct Budget {
 
 constexpr std::int64_t kSyncBytes = 256 * 1024;
 constexpr std::size_t kSyncRows = 1024;
+constexpr std::size_t kRangesPerThread = 4;
 
-// The rows with rowids `from` … `to`, on a connection of this range's own.
-// Leaves `rows` incomplete once the budget is dropped.
-void readRange(const Shape& shape, const std::string& sql, std::int64_t from, std::int64_t to, Budget& budget,
-               std::vector<SorvoRow>& rows, const std::stop_token& stop) {
+// Rowid ranges of equal width from `first` to `last`, counted in unsigned
+// arithmetic, which spans the whole signed range without overflow.
+struct Ranges {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::size_t count = 0;
+  std::uint64_t step = 0;
+
+  std::int64_t from(std::size_t k) const {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + step * k);
+  }
+  std::int64_t to(std::size_t k) const { return k + 1 == count ? last : static_cast<std::int64_t>(
+                                                                              static_cast<std::uint64_t>(from(k + 1)) - 1); }
+};
+
+// Reads ranges, taking the next one not yet taken until none is left, on a
+// connection of its own: range k's rows go to parts[k]. Leaves parts
+// incomplete once the budget is dropped.
+void readRanges(const Shape& shape, const std::string& sql, const Ranges& ranges, std::atomic<std::size_t>& next,
+                Budget& budget, std::vector<std::vector<SorvoRow>>& parts, const std::stop_token& stop) {
   Connection db = open(shape.path);
   sqlite3_exec(db.get(), "PRAGMA cache_size=16", nullptr, nullptr, nullptr);
+  // One read transaction for all its ranges, begun while the first
+  // connection's is open.
+  if (sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) throw SorvoError(kUnfinished);
   Statement stmt(db.get(), sql);
   if (!stmt.ok() || sqlite3_column_count(stmt.get()) != static_cast<int>(shape.columns.size()))
     throw SorvoError(kCannotPrepare);
-  sqlite3_bind_int64(stmt.get(), 1, from);
-  sqlite3_bind_int64(stmt.get(), 2, to);
 
-  // `counted` is this range's view of the whole read's count: the shared
-  // total at its last sync plus what it counted since.
+  // `counted` is this connection's view of the whole read's count: the
+  // shared total at its last sync plus what it counted since.
   std::int64_t counted = budget.bytes.load(std::memory_order_relaxed);
   std::int64_t synced = counted;
   std::size_t unsyncedRows = 0;
@@ -360,20 +394,28 @@ void readRange(const Shape& shape, const std::string& sql, std::int64_t from, st
     if (counted > static_cast<std::int64_t>(SorvoTable::byteLimit) || total > SorvoTable::rowLimit)
       budget.dropped.store(true, std::memory_order_relaxed);
   };
-  int code = sqlite3_step(stmt.get());
-  while (code == SQLITE_ROW) {
-    sorvo_check_cancel(stop);  // checkpoint: every fetched row
-    if (budget.dropped.load(std::memory_order_relaxed)) return;
-    SorvoRow row;
-    readRow(stmt.get(), shape, counted, row);
-    rows.push_back(std::move(row));
-    if (++unsyncedRows >= kSyncRows || counted - synced >= kSyncBytes ||
-        counted > static_cast<std::int64_t>(SorvoTable::byteLimit))
-      sync();
-    code = sqlite3_step(stmt.get());
+  for (std::size_t k = next++; k < ranges.count; k = next++) {
+    sqlite3_reset(stmt.get());
+    sqlite3_bind_int64(stmt.get(), 1, ranges.from(k));
+    sqlite3_bind_int64(stmt.get(), 2, ranges.to(k));
+    // Distinct rowids: no more rows than the range is wide.
+    const auto width = static_cast<std::uint64_t>(ranges.to(k)) - static_cast<std::uint64_t>(ranges.from(k));
+    parts[k].reserve(static_cast<std::size_t>(std::min<std::uint64_t>(width, SorvoTable::rowLimit) + 1));
+    int code = sqlite3_step(stmt.get());
+    while (code == SQLITE_ROW) {
+      sorvo_check_cancel(stop);  // checkpoint: every fetched row
+      if (budget.dropped.load(std::memory_order_relaxed)) return;
+      SorvoRow row;
+      readRow(stmt.get(), shape, counted, row);
+      parts[k].push_back(std::move(row));
+      if (++unsyncedRows >= kSyncRows || counted - synced >= kSyncBytes ||
+          counted > static_cast<std::int64_t>(SorvoTable::byteLimit))
+        sync();
+      code = sqlite3_step(stmt.get());
+    }
+    if (code != SQLITE_DONE) throw SorvoError(kUnfinished);
   }
   sync();
-  if (code != SQLITE_DONE) throw SorvoError(kUnfinished);
   if (fileMoved(db.get())) budget.dropped.store(true, std::memory_order_relaxed);
 }
 
@@ -401,7 +443,10 @@ std::optional<std::vector<SorvoRow>> readSplit(sqlite3* db, const Shape& shape,
   if (pragmaValue(db, "PRAGMA journal_mode").value_or("wal") == "wal") return std::nullopt;
   std::int64_t first = 0, last = 0;
   {
-    Statement bounds(db, std::string("SELECT min(") + rowid + "), max(" + rowid + ") FROM " + table);
+    // Two subqueries: SQLite finds a lone min() or max() of the rowid at
+    // one end of the b-tree, but both in one query by a full scan.
+    Statement bounds(db, std::string("SELECT (SELECT min(") + rowid + ") FROM " + table + "), (SELECT max(" + rowid +
+                             ") FROM " + table + ")");
     if (!bounds.ok() || sqlite3_step(bounds.get()) != SQLITE_ROW ||
         sqlite3_column_type(bounds.get(), 0) != SQLITE_INTEGER || sqlite3_column_type(bounds.get(), 1) != SQLITE_INTEGER)
       return std::nullopt;
@@ -413,22 +458,25 @@ std::optional<std::vector<SorvoRow>> readSplit(sqlite3* db, const Shape& shape,
   if (!walksTableForward(db, selectStatement(shape.table), rootPage) || !walksTableForward(db, rangeSql, rootPage))
     return std::nullopt;
 
-  // Rowids counted from `first` in unsigned arithmetic, which spans the
-  // whole signed range without overflow; range k starts `step` × k past it.
+  // A few ranges for each connection, so that one that runs late (its
+  // thread descheduled, its pages slower to come) leaves the others more
+  // ranges to take instead of being waited for.
   const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
   const std::uint64_t most = span / static_cast<std::uint64_t>(std::max<std::int64_t>(split.minRowsPerRange, 1));
-  const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(most, SorvoPool::width()));
-  if (count < 2) return std::nullopt;
-  const std::uint64_t step = span / count;
+  const std::size_t threads = SorvoPool::width();
+  Ranges ranges;
+  ranges.first = first;
+  ranges.last = last;
+  ranges.count = static_cast<std::size_t>(std::min<std::uint64_t>(most, kRangesPerThread * threads));
+  if (ranges.count < 2) return std::nullopt;
+  ranges.step = span / ranges.count;
 
   Budget budget;
-  std::vector<std::vector<SorvoRow>> parts(count);
-  SorvoPool::run(count, [&](std::size_t k) {
-    const auto at = [&](std::size_t i) { return static_cast<std::uint64_t>(first) + step * i; };
-    const auto from = static_cast<std::int64_t>(at(k));
-    const auto to = k + 1 == count ? last : static_cast<std::int64_t>(at(k + 1) - 1);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::vector<SorvoRow>> parts(ranges.count);
+  SorvoPool::run(std::min(threads, ranges.count), [&](std::size_t) {
     try {
-      readRange(shape, rangeSql, from, to, budget, parts[k], stop);
+      readRanges(shape, rangeSql, ranges, next, budget, parts, stop);
     } catch (const SorvoError&) {
       budget.dropped.store(true, std::memory_order_relaxed);
     }

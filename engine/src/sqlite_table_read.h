@@ -18,7 +18,7 @@ struct Split {
   std::uintmax_t minFileBytes = std::uintmax_t{1} << 20;
   // The least span of rowids one range covers; fewer than two such ranges
   // read on one connection.
-  std::int64_t minRowsPerRange = 4096;
+  std::int64_t minRowsPerRange = 1024;
 };
 
 // As SorvoConnectors::sqliteRead(): the same table, cells and errors

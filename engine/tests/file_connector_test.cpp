@@ -66,6 +66,32 @@ TEST(FileConnectorTest, ReadBytesAreExactlyTheFilesBytes) {
   EXPECT_EQ(first.view(), SorvoFetch::readFile(cmdline, {}).view());
 }
 
+// A JSON file is parsed in the read buffer, the parser's spare bytes after
+// it: documents ending on the buffer's last byte, at sizes around the
+// parser's 64-byte blocks and the limit, read as their bytes do.
+TEST(FileConnectorTest, JSONIsReadInTheReadBufferAsItsBytesAre) {
+  ConnectorTempFolder folder;
+  for (const std::size_t size : {std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{128},
+                                 std::size_t{64 * 1024 + 1}, SorvoTable::byteLimit}) {
+    SCOPED_TRACE(size);
+    // One record, a text long enough to make the size; then the same text
+    // cut before its last byte, which ends inside a number.
+    const std::string head = "[{\"n\":-12.5,\"t\":\"";
+    const std::string document = head + std::string(size - head.size() - 3, 'x') + "\"}]";
+    ASSERT_EQ(document.size(), size);
+    const std::string cut = "[{\"t\":\"" + std::string(size - 14, 'y') + "\",\"n\":7";
+    ASSERT_EQ(cut.size(), size);
+    for (const std::string& text : {document, cut}) {
+      const auto path = folder.write("doc.json", text);
+      EXPECT_EQ(errorOf([&] {
+                  EXPECT_EQ(SorvoConnectors::read(fileSource(path, SorvoFormat::json), std::nullopt),
+                            SorvoTable::json(text, ""));
+                }),
+                errorOf([&] { SorvoTable::json(text, ""); }));
+    }
+  }
+}
+
 TEST(FileConnectorTest, EmptyFileReachesTheReaderAsEmptyBytes) {
   ConnectorTempFolder folder;
   const auto empty = folder.write("empty.csv", "");

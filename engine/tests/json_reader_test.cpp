@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "json_reader.h"
 #include "json_reference_reader.h"
+#include "json_source_scan.h"
 #include "sorvo/error.h"
 #include "sorvo/table.h"
 
@@ -40,6 +44,23 @@ std::vector<std::vector<std::string>> described(const SorvoTable& table) {
   return out;
 }
 
+// The read's whole answer: its message, or every column and cell.
+template <class Read>
+std::string answerOf(Read read) {
+  try {
+    const SorvoTable table = read();
+    std::string out;
+    for (const std::string& column : table.columns) out += column + "|";
+    for (const auto& row : described(table)) {
+      out += "\n";
+      for (const std::string& cell : row) out += cell + "|";
+    }
+    return out;
+  } catch (const SorvoError& e) {
+    return "error: " + e.message();
+  }
+}
+
 std::string records(std::size_t count) {
   std::string s = "[";
   for (std::size_t i = 0; i < count; ++i) s += i == 0 ? "{\"a\":1}" : ",{\"a\":1}";
@@ -62,6 +83,19 @@ TEST(JsonReaderTest, ReadsTheArrayAtTheTopOrUnderItsKey) {
       {R"({"rows":[{"a":1}]})", "Rows", kFlat},
       {R"({"rows":{"a":1}})", "rows", kFlat},
       {R"([{"a":1}])", "rows", kFlat},
+      // a repeated key: the last one counts, and only it must hold records
+      {R"({"rows":[[1],5],"rows":[{"a":1}]})", "rows", ""},
+      {R"({"rows":7,"rows":[{"a":1}]})", "rows", ""},
+      {R"({"rows":[{"b":1}],"rows":[{"a":1}]})", "rows", ""},
+      {R"({"rows":[{"a":1}],"rows":[[1]]})", "rows", kFlat},
+      {R"({"rows":[{"a":1}],"rows":{"b":2}})", "rows", kFlat},
+      {R"({"rows":[{"a":1}],"rows":[{"a":1},{"a":[]}]})", "rows", kFlat},
+      // a string followed by a colon where a value ends is malformed anywhere
+      {R"({"rows":[{"a":1}],"x":"b":1})", "rows", kFlat},
+      {R"({"rows":[{"a":1}],"x":["b":1]})", "rows", kFlat},
+      {R"({"x":{"y":"z":1},"rows":[{"a":1}]})", "rows", kFlat},
+      {R"({"rows":[{"a":1}],"x":[1,"b"]]})", "rows", kFlat},
+      {R"({"rows":[{"a":1}],"x":[1,"b"})", "rows", kFlat},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.document);
@@ -164,6 +198,16 @@ TEST(JsonReaderTest, EachFailureHasItsMessage) {
       {R"([1])", kFlat},
       {R"([{"a":1},"x"])", kFlat},
       {R"({"a":1})", kFlat},
+      {R"([{"a":"b":1}])", kFlat},
+      {R"([{"a":1},"x":1])", kFlat},
+      {R"([{"a":1}]])", kFlat},
+      {R"([{"a":tru}])", kFlat},
+      {R"([{"a":nul}])", kFlat},
+      {R"([{"a":nulll}])", kFlat},
+      {R"([{"a":"\x"}])", kFlat},
+      {R"([{"\x":1}])", kFlat},
+      {"[{\"a\":\"tab\there\"}]", kFlat},
+      {"[{\"a\":1}", kFlat},
       {"[]", kNoColumns},
       {"[{}]", kNoColumns},
       {"[{},{}]", kNoColumns},
@@ -186,6 +230,13 @@ TEST(JsonReaderTest, LimitsOnSizeRowsAndColumns) {
   std::string wide = "[{";
   for (int i = 0; i < 501; ++i) wide += (i ? ",\"c" : "\"c") + std::to_string(i) + "\":1";
   EXPECT_EQ(errorOf(wide + "}]"), kTable);
+  // Once a table could not hold the names the rows are dropped, but the
+  // document is still checked to its end, and the row limit still counts.
+  EXPECT_EQ(errorOf(wide + "},{\"a\":[]}]"), kFlat);
+  EXPECT_EQ(errorOf(wide + "},{\"a\":1}"), kFlat);
+  std::string wideThenMany = records(100'001);
+  wideThenMany.insert(1, wide.substr(1) + "},");
+  EXPECT_EQ(errorOf(wideThenMany), kRowLimit);
   EXPECT_EQ(errorOf("[{\"" + std::string(257, 'n') + "\":1}]"), kTable);
 
   std::string large = "[{\"a\":\"" + std::string(SorvoTable::byteLimit - 10, 'x') + "\"}]";
@@ -203,16 +254,147 @@ TEST(JsonReaderTest, DeepNestingFailsWithoutExhaustingTheStack) {
     std::string_view error;
   };
   auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // `inner` inside `containers` containers, the top object counted.
+  auto within = [](int containers, std::string_view inner, bool objects) {
+    std::string open, close;
+    for (int i = 1; i < containers; ++i) {
+      open += objects ? "{\"y\":" : "[";
+      close += objects ? "}" : "]";
+    }
+    return "{\"rows\":[{\"a\":1}],\"x\":" + open + std::string(inner) + close + "}";
+  };
   const Case kCases[] = {
       {"unclosed", std::string(1'000'000, '['), "", kFlat},
       {"deep array", nested(100'000), "", kFlat},
       {"deep member", "{\"rows\":[{\"a\":1}],\"x\":" + nested(600) + "}", "rows", kFlat},
       {"moderate member", "{\"rows\":[{\"a\":1}],\"x\":" + nested(100) + "}", "rows", ""},
+      // the limit: a value in at most 511 containers; an empty one holds
+      // no value, so it may sit there itself
+      {"number in 511 arrays", within(511, "1", false), "rows", ""},
+      {"number in 512 arrays", within(512, "1", false), "rows", kFlat},
+      {"number in 511 objects", within(511, "1", true), "rows", ""},
+      {"number in 512 objects", within(512, "1", true), "rows", kFlat},
+      {"empty array in 511", within(511, "[]", false), "rows", ""},
+      {"empty object in 511", within(511, "{}", true), "rows", ""},
+      {"empty array in 512", within(512, "[]", false), "rows", kFlat},
+      {"string in 512", within(512, "\"s\"", true), "rows", kFlat},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(errorOf(c.document, c.key), c.error.empty() ? "(no error)" : c.error);
   }
+}
+
+// The file connector hands the reader its own read buffer, with spare bytes
+// after the document, instead of a padded copy. Wherever the document ends
+// (after a number, inside a string or a name, at a brace) and whatever the
+// spare bytes hold, the answer is the copying entry's.
+TEST(JsonReaderTest, ReadingInTheReadBufferAnswersAsTheCopyDoes) {
+  struct Case {
+    std::string_view document;
+    std::string_view key;
+  };
+  const Case kCases[] = {
+      {R"([{"a":1,"b":"x","c":true,"d":null}])", ""},
+      {R"([{"a\"b":"\u00e9\\"},{"e\u0301":-0.5e1}])", ""},
+      {"[{\"a\":1}]\n", ""},
+      {R"({"rows":[{"a":1}],"n":[1,2.5,-3]})", "rows"},
+      {"[{\"a\":12345", ""},
+      {"[{\"a\":1},7", ""},
+      {"[{\"a\":1}]7", ""},
+      {"[{\"a\":\"xy", ""},
+      {"[{\"a\":\"x\\", ""},
+      {"{\"rows\":[{\"a\":1}],\"k", "rows"},
+      {"{\"rows\":[{\"a\":1}],\"k\":tru", "rows"},
+      {"[{\"a\":nul", ""},
+      {"[{\"a\":1}]]", ""},
+      {"[", ""},
+      {"", ""},
+  };
+  for (const Case& c : kCases) {
+    for (const char spare : {'\0', ']', '}', '"', '\\', '1', ' '}) {
+      SCOPED_TRACE(std::string(c.document) + " followed by " + std::string(1, spare));
+      // exactly as large as the entry asks, so a read past it is caught
+      const std::size_t size = c.document.size();
+      std::unique_ptr<char[]> buffer(new char[size + SorvoJSONSource::readPadding]);
+      std::copy(c.document.begin(), c.document.end(), buffer.get());
+      std::fill(buffer.get() + size, buffer.get() + size + SorvoJSONSource::readPadding, spare);
+      EXPECT_EQ(answerOf([&] { return SorvoJSONSource::readPadded({buffer.get(), size}, c.key); }),
+                answerOf([&] { return SorvoTable::json(c.document, c.key); }));
+    }
+  }
+}
+
+// Names and texts without escapes are taken as they stand in the text, and
+// a name repeating the one before it at its place is not decoded again:
+// names that only start alike, escapes that spell a seen name, blanks after
+// a closing quote, documents cut inside a repeated name.
+TEST(JsonReaderTest, NamesAndTextsTakenAsTheyStandMatchTheReference) {
+  const std::string_view kDocuments[] = {
+      R"([{"ab":1},{"a":2},{"abc":3},{"ab":4}])",
+      R"([{"a":1},{"a\u0062":2},{"ab":3}])",
+      R"([{"a\"":1},{"a\"":2},{"a":3}])",
+      R"([{"a\\":1},{"a\\":2},{"a":3}])",
+      R"([{"a\\":1},{"a\"":2}])",
+      R"([{"a":"x" , "b":"y"
+            ,"c":"" },{"a" : "\u0041" ,"b":"q\\" })",
+      R"([{"a":"12345678","b":"123456789"},{"b":"1234567\"","a":"\\2345678"}])",
+      R"([{"abcdef":1},{"abc)",
+      R"([{"abcdef":1},{"abcdef)",
+      R"([{"abcdef":1},{"abcdef")",
+  };
+  for (const std::string_view document : kDocuments) {
+    SCOPED_TRACE(document);
+    const auto reference = SorvoJSONReference::read(document, "");
+    ASSERT_TRUE(reference.has_value());
+    const auto reader = SorvoJSONReference::readerOutcome(document, "");
+    if (reference->malformed) {
+      EXPECT_EQ(reader.error, kFlat);
+    } else {
+      EXPECT_EQ(reader, *reference);
+    }
+  }
+}
+
+// The pre-scan's outcome in plain text: the grammar verdict and every
+// cell, or the message.
+std::string prescanned(std::string_view text, std::size_t pieceBytes) {
+  try {
+    const SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(text, pieceBytes);
+    std::string out = numbers.allJSON ? "json:" : "not json:";
+    for (const auto& run : numbers.runs) {
+      for (const SorvoCell& cell : run) out += " " + cell.display();
+    }
+    return out;
+  } catch (const SorvoError& e) {
+    return "error: " + e.message();
+  }
+}
+
+// A large text is pre-scanned in pieces at once, each starting after a line
+// break. Whatever the pieces' size, the outcome is that of one scan from the
+// start: line breaks inside strings (raw, escaped, after an escaped
+// backslash), numbers good, bad and outside the JSON grammar on either side.
+TEST(JsonReaderTest, PreScanInPiecesMatchesOneScan) {
+  std::mt19937 random(20261231);
+  const std::vector<std::string> pieces = {"\n", "\n", "\n", "\\n", "\"", "\\\"", "\\\\", "\\", "12", "-3.5",
+                                           "1e5", "01", "1.2.3", "x", " ", ",", "{", "}", "[", "]", ":", "\"a\nb\"",
+                                           "\"q\"", "\"\\\\\"\n", "é", "7\n"};
+  std::size_t failures = 0, notJSON = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const std::size_t count = 5 + random() % 60;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+    SCOPED_TRACE(text);
+    const std::string whole = prescanned(text, 0);
+    failures += whole.starts_with("error") ? 1 : 0;
+    notJSON += whole.starts_with("not") ? 1 : 0;
+    for (const std::size_t pieceBytes : {1, 2, 3, 7, 64}) EXPECT_EQ(prescanned(text, pieceBytes), whole) << pieceBytes;
+  }
+  // The generator must reach failures and verdicts both ways.
+  EXPECT_GT(failures, 300u);
+  EXPECT_GT(notJSON, 40u);
+  EXPECT_LT(failures + notJSON, 2900u);
 }
 
 TEST(JsonReaderTest, EquivalentNamesAreOneColumnAndALaterDuplicateWins) {
