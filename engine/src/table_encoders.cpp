@@ -2,8 +2,12 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
+#include <vector>
 
+#include "row_blocks.h"
 #include "sorvo/json_writer.h"
+#include "work_pool.h"
 #include "sorvo/table.h"
 
 // The result files. Both grow one string row by row and stop as soon as it
@@ -66,16 +70,100 @@ void appendCSVCell(std::string& out, const SorvoCell& cell) {
   }
 }
 
+// The bytes appendCSVCell would add, and the same bytes written at `at`
+// (returning the end); numbers and truth values are spelt in `scratch`.
+std::size_t csvCellSize(const SorvoCell& cell, std::string& scratch) {
+  if (cell.isText()) {
+    const std::string_view field = cell.textValue();
+    if (!needsQuotes(field)) return field.size();
+    std::size_t quotes = 0;
+    for (const char c : field) quotes += c == '"';
+    return field.size() + quotes + 2;
+  }
+  scratch.clear();
+  cell.appendDisplay(scratch);
+  return scratch.size();
+}
+
+char* writeCSVCell(char* at, const SorvoCell& cell, std::string& scratch) {
+  if (!cell.isText()) {
+    scratch.clear();
+    cell.appendDisplay(scratch);
+    return std::copy(scratch.begin(), scratch.end(), at);
+  }
+  const std::string_view field = cell.textValue();
+  if (!needsQuotes(field)) return std::copy(field.begin(), field.end(), at);
+  *at++ = '"';
+  for (const char c : field) {
+    *at++ = c;
+    if (c == '"') *at++ = '"';
+  }
+  *at++ = '"';
+  return at;
+}
+
+// Rows [begin, end) as appendCSVCell and the separators spell them.
+std::size_t csvRowsSize(const std::vector<SorvoRow>& rows, std::size_t begin, std::size_t end, std::string& scratch) {
+  std::size_t size = 0;
+  for (std::size_t r = begin; r < end; ++r) {
+    const SorvoRow& row = rows[r];
+    size += row.size() + 1;  // the separators and CR LF
+    for (const SorvoCell& cell : row) size += csvCellSize(cell, scratch);
+  }
+  return size;
+}
+
+char* writeCSVRows(char* at, const std::vector<SorvoRow>& rows, std::size_t begin, std::size_t end,
+                   std::string& scratch) {
+  for (std::size_t r = begin; r < end; ++r) {
+    const SorvoRow& row = rows[r];
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c) *at++ = ',';
+      at = writeCSVCell(at, row[c], scratch);
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+  }
+  return at;
+}
+
 }  // namespace
 
 std::string SorvoTable::csvData(std::size_t byteBudget) const {
   std::string out;
-  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (columns.size() * 8 + 2)));
   for (std::size_t c = 0; c < columns.size(); ++c) {
     if (c) out += ',';
     appendCSVField(out, columns[c]);
   }
   out += "\r\n";
+  const std::size_t header = out.size();
+  // A large table is measured and then written in blocks of rows on the
+  // work pool, each block straight into its place in the one text.
+  const std::size_t blocks = (rows.size() + SorvoRowBlocks::kBlockRows - 1) / SorvoRowBlocks::kBlockRows;
+  if (blocks > 1 && SorvoPool::width() > 1) {
+    const auto range = [&](std::size_t b) {
+      return std::pair{b * SorvoRowBlocks::kBlockRows, std::min(rows.size(), (b + 1) * SorvoRowBlocks::kBlockRows)};
+    };
+    std::vector<std::size_t> offsets(blocks + 1, header);
+    SorvoPool::run(blocks, [&](std::size_t b) {
+      std::string scratch;
+      const auto [begin, end] = range(b);
+      offsets[b + 1] = csvRowsSize(rows, begin, end, scratch);
+    });
+    for (std::size_t b = 0; b < blocks; ++b) offsets[b + 1] += offsets[b];
+    // Past the budget the caller refuses the text anyway; the row-by-row
+    // encoder below then stops soon after it.
+    if (offsets[blocks] <= byteBudget) {
+      out.resize(offsets[blocks]);
+      SorvoPool::run(blocks, [&](std::size_t b) {
+        std::string scratch;
+        const auto [begin, end] = range(b);
+        writeCSVRows(out.data() + offsets[b], rows, begin, end, scratch);
+      });
+      return out;
+    }
+  }
+  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (columns.size() * 8 + 2)));
   for (const auto& row : rows) {
     if (out.size() > byteBudget) break;
     for (std::size_t c = 0; c < row.size(); ++c) {

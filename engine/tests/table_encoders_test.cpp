@@ -132,4 +132,38 @@ TEST(TableEncodersTest, BudgetStopsEarlyAndOtherwiseChangesNothing) {
   }
 }
 
+// Tables of several row blocks are measured and written block by block on
+// the work pool; the text must be what encoding small pieces one by one
+// gives, joined, and the budget must still stop it soon after the limit.
+TEST(TableEncodersTest, LargeTablesEncodeAsTheirPiecesDo) {
+  const std::vector<SorvoCell> kinds = {txt("plain"), txt("a,b"), txt("say \"hi\""), txt("line\r\nbreak"), txt(""),
+                                        txt("caf\xC3\xA9 with a text long enough to live apart"), num("-12.50"),
+                                        num("123456789012345678901234567890"), SorvoCell::boolean(false),
+                                        SorvoCell::null()};
+  std::vector<SorvoRow> rows;
+  for (std::size_t r = 0; r < 30'000; ++r) {
+    SorvoRow row;
+    for (std::size_t c = 0; c < 4; ++c) row.push_back(kinds[(r * 7 + c * 3 + r / 11) % kinds.size()]);
+    rows.push_back(std::move(row));
+  }
+  const std::vector<std::string> names = {"a", "b,c", "d", "e"};
+  std::string pieces;
+  for (std::size_t from = 0; from < rows.size(); from += 2'000) {
+    const std::string piece =
+        SorvoTable(names, std::vector<SorvoRow>(rows.begin() + from, rows.begin() + from + 2'000)).csvData();
+    pieces += from == 0 ? piece : piece.substr(SorvoTable(names, {}).csvData().size());
+  }
+  const SorvoTable table(names, std::move(rows));
+  const std::string full = table.csvData();
+  EXPECT_EQ(full, pieces);
+  EXPECT_EQ(table.csvData(full.size()), full);
+  for (const std::size_t budget : {full.size() - 1, full.size() / 3}) {
+    SCOPED_TRACE(budget);
+    const std::string cut = table.csvData(budget);
+    EXPECT_GT(cut.size(), budget);
+    EXPECT_LT(cut.size(), budget + 400);  // at most about one row past the budget
+    EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
+  }
+}
+
 }  // namespace
