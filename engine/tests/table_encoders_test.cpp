@@ -147,22 +147,37 @@ TEST(TableEncodersTest, LargeTablesEncodeAsTheirPiecesDo) {
     rows.push_back(std::move(row));
   }
   const std::vector<std::string> names = {"a", "b,c", "d", "e"};
-  std::string pieces;
+  std::string csvPieces, jsonPieces = "[\n";
   for (std::size_t from = 0; from < rows.size(); from += 2'000) {
-    const std::string piece =
-        SorvoTable(names, std::vector<SorvoRow>(rows.begin() + from, rows.begin() + from + 2'000)).csvData();
-    pieces += from == 0 ? piece : piece.substr(SorvoTable(names, {}).csvData().size());
+    const SorvoTable piece(names, std::vector<SorvoRow>(rows.begin() + from, rows.begin() + from + 2'000));
+    const std::string csv = piece.csvData();
+    csvPieces += from == 0 ? csv : csv.substr(SorvoTable(names, {}).csvData().size());
+    // Each piece's records without its brackets; the last record of every
+    // piece but the final one is followed by a comma in the whole.
+    std::string json = piece.jsonData();
+    json = json.substr(2, json.size() - 3);
+    if (from + 2'000 < rows.size()) json.insert(json.size() - 1, ",");
+    jsonPieces += json;
   }
+  jsonPieces += "]";
   const SorvoTable table(names, std::move(rows));
-  const std::string full = table.csvData();
-  EXPECT_EQ(full, pieces);
-  EXPECT_EQ(table.csvData(full.size()), full);
-  for (const std::size_t budget : {full.size() - 1, full.size() / 3}) {
-    SCOPED_TRACE(budget);
-    const std::string cut = table.csvData(budget);
-    EXPECT_GT(cut.size(), budget);
-    EXPECT_LT(cut.size(), budget + 400);  // at most about one row past the budget
-    EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
+  struct Encoder {
+    const char* name;
+    std::string (SorvoTable::*encode)(std::size_t) const;
+    const std::string& expected;
+  };
+  for (const auto& e : {Encoder{"csv", &SorvoTable::csvData, csvPieces}, Encoder{"json", &SorvoTable::jsonData, jsonPieces}}) {
+    SCOPED_TRACE(e.name);
+    const std::string full = (table.*e.encode)(std::numeric_limits<std::size_t>::max());
+    EXPECT_EQ(full, e.expected);
+    EXPECT_EQ((table.*e.encode)(full.size()), full);
+    for (const std::size_t budget : {full.size() - 1, full.size() / 3}) {
+      SCOPED_TRACE(budget);
+      const std::string cut = (table.*e.encode)(budget);
+      EXPECT_GT(cut.size(), budget);
+      EXPECT_LT(cut.size(), budget + 800);  // at most about one record past the budget
+      EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
+    }
   }
 }
 
