@@ -2,7 +2,8 @@
 // decoder must give the same table, or the same message; a document the
 // reference finds malformed must fail in the reader too. The first line, when
 // short, is the array key. The pre-scan in pieces of a few bytes must also
-// match the pre-scan in one piece.
+// match the pre-scan in one piece, and the read in parts of a few bytes the
+// read in one part.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const auto reader = SorvoJSONReference::readerOutcome(document, key);
   if (!wellFormed(reader)) std::abort();
+  if (SorvoJSONReference::readerOutcome(document, key, 1 + size % 8) != reader) std::abort();
   const auto reference = SorvoJSONReference::read(document, key);
   if (!reference) return 0;
   if (reference->malformed) {

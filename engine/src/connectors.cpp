@@ -31,8 +31,8 @@ SorvoTable read(const SorvoSource& source, const std::optional<std::string>& bea
         return parse(SorvoFetch::readFile(source.location, stop).view(), source, stop);
       // A JSON document is parsed where it was read, the parser's spare
       // bytes kept after it, rather than in a padded copy.
-      const SorvoFetch::FileBytes bytes = SorvoFetch::readFile(source.location, stop, SorvoJSONSource::readPadding);
-      return SorvoJSONSource::readPadded(bytes.view(), source.arrayKey);
+      SorvoFetch::FileBytes bytes = SorvoFetch::readFile(source.location, stop, SorvoJSONSource::readPadding);
+      return SorvoJSONSource::readPadded(bytes.data(), bytes.size(), source.arrayKey);
     }
     case SorvoSourceKind::http: return parse(SorvoFetch::readHTTP(source.location, bearer, stop), source, stop);
     case SorvoSourceKind::sqlite: return sqliteRead(source, stop);

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -36,6 +37,11 @@
 namespace {
 
 namespace ondemand = simdjson::ondemand;
+using SorvoJSONSource::cellsFor;
+using SorvoJSONSource::Numbers;
+using SorvoJSONSource::prescanNumbers;
+using SorvoJSONSource::readPadding;
+using SorvoJSONSource::scanPiece;
 
 static_assert(SorvoJSONSource::readPadding >= simdjson::SIMDJSON_PADDING);
 
@@ -313,39 +319,72 @@ class Walk {
   std::size_t run_ = 0, next_ = 0;  // the next number cell
 };
 
-// The records' table: columns in sorted order, null where a record lacks one.
-SorvoTable tableOf(Records& records) {
-  if (records.count > SorvoTable::rowLimit) throw SorvoError("The source exceeds the 100,000-row run limit.");
-  std::vector<std::string>& found = records.names.names();
+// The table of the records, read in one part or in consecutive parts of the
+// array: columns in sorted order, null where a record lacks one.
+SorvoTable tableOf(std::vector<Records>& parts) {
+  std::size_t count = 0;
+  bool tooWide = false;
+  for (const Records& part : parts) {
+    count += part.count;
+    tooWide = tooWide || part.tooWide;
+  }
+  if (count > SorvoTable::rowLimit) throw SorvoError("The source exceeds the 100,000-row run limit.");
+
+  // Each part's names in first-seen order, identified across parts as
+  // within one; the first spelling seen is kept.
+  std::vector<std::string> found;
+  std::unordered_map<std::string, std::uint32_t> ids;
+  std::vector<std::vector<std::uint32_t>> idsOf(parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    for (std::string& name : parts[p].names.names()) {
+      auto [it, inserted] = ids.try_emplace(SorvoText::nfc(name), static_cast<std::uint32_t>(found.size()));
+      if (inserted) found.push_back(std::move(name));
+      idsOf[p].push_back(it->second);
+    }
+  }
   if (found.empty()) throw SorvoError("The JSON source has no columns. Add at least one record before validating.");
-  if (records.tooWide) throw SorvoError("Use up to 500 uniquely named columns and 100,000 complete rows.");
+  if (tooWide || found.size() > SorvoTable::columnLimit)
+    throw SorvoError("Use up to 500 uniquely named columns and 100,000 complete rows.");
 
   std::vector<std::uint32_t> order(found.size());
   std::iota(order.begin(), order.end(), 0u);
   std::sort(order.begin(), order.end(),
             [&](std::uint32_t a, std::uint32_t b) { return SorvoText::compare(found[a], found[b]) < 0; });
+  std::vector<std::uint32_t> columnOf(found.size());
   std::vector<std::string> columns;
   columns.reserve(found.size());
-  for (const std::uint32_t id : order) columns.push_back(std::move(found[id]));
-
-  // Each row from first-seen ids to sorted columns, in place.
-  const bool sorted = std::is_sorted(order.begin(), order.end());
-  std::vector<SorvoCell> scratch(columns.size());
-  for (SorvoRow& row : records.rows) {
-    row.resize(columns.size());
-    if (sorted) continue;
-    for (std::size_t c = 0; c < order.size(); ++c) scratch[c] = std::move(row[order[c]]);
-    std::move(scratch.begin(), scratch.end(), row.begin());
+  for (std::size_t c = 0; c < order.size(); ++c) {
+    columnOf[order[c]] = static_cast<std::uint32_t>(c);
+    columns.push_back(std::move(found[order[c]]));
   }
-  return SorvoTable(std::move(columns), std::move(records.rows));
+
+  // Each row from its part's first-seen ids to sorted columns, in place.
+  std::vector<SorvoRow> rows;
+  rows.reserve(count);
+  std::vector<SorvoCell> scratch(columns.size());
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    std::vector<std::uint32_t> target(idsOf[p].size());
+    bool inPlace = true;
+    for (std::size_t id = 0; id < target.size(); ++id) {
+      target[id] = columnOf[idsOf[p][id]];
+      inPlace = inPlace && target[id] == id;
+    }
+    for (SorvoRow& row : parts[p].rows) {
+      if (!inPlace) {
+        for (std::size_t id = 0; id < row.size(); ++id) scratch[target[id]] = std::move(row[id]);
+        row.resize(columns.size());
+        std::move(scratch.begin(), scratch.end(), row.begin());
+      } else {
+        row.resize(columns.size());
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  return SorvoTable(std::move(columns), std::move(rows));
 }
 
-}  // namespace
-
-namespace SorvoJSONSource {
-
-SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
-  if (data.size() > SorvoTable::byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
+// The read in one part, on the caller's thread but for the pre-scan.
+SorvoTable readWhole(std::string_view data, std::string_view arrayKey) {
   // The number pre-scan and the parser's structural index are two passes
   // over the text that need nothing of each other, so they run at once; the
   // pre-scan's failure still comes first.
@@ -365,7 +404,8 @@ SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
   if (opened != simdjson::SUCCESS) notFlatRecords();
 
   Walk walk(data, numbers.runs);
-  Records chosen;
+  std::vector<Records> parts(1);
+  Records& chosen = parts[0];
   if (arrayKey.empty()) {
     ondemand::array records;
     if (document.get_array().get(records) != simdjson::SUCCESS || !walk.records(records, 0, chosen))
@@ -395,7 +435,122 @@ SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
   // it has no place left.
   const bool atEnd = document.current_location().error() == simdjson::OUT_OF_BOUNDS;
   if (!atEnd || !walk.allNumbersTaken() || !chosen.flat) notFlatRecords();
-  return tableOf(chosen);
+  return tableOf(parts);
+}
+
+// Bytes written into the text for a read in parts, put back on every exit.
+class Rewrites {
+ public:
+  explicit Rewrites(char* data) : data_(data) {}
+  Rewrites(const Rewrites&) = delete;
+  Rewrites& operator=(const Rewrites&) = delete;
+  ~Rewrites() { restore(); }
+  void write(std::size_t at, char byte) {
+    saved_.emplace_back(at, data_[at]);
+    data_[at] = byte;
+  }
+  void restore() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) data_[it->first] = it->second;
+    saved_.clear();
+  }
+
+ private:
+  char* data_;
+  std::vector<std::pair<std::size_t, char>> saved_;
+};
+
+// A large array of records read in parts at once. The array is cut where a
+// line ends in "}," and the comma becomes "]" and the line break "[", so each
+// part is an array of its own: in a well-formed array of flat records every
+// such comma separates two records, and the parts are well-formed arrays of
+// flat records exactly when the whole is. Each part is pre-scanned, indexed
+// and walked on its own thread; a part's pre-scan begins outside a string,
+// which the part before confirms (as in the pieces of a pre-scan). Nothing
+// but a verified pre-scan failure is reported from here: anything else not
+// plainly well-formed (a part that fails, is empty or not flat, a start not
+// confirmed) gives nullopt, and the bytes put back, the read in one part
+// decides, so every answer is that read's.
+std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t partBytes) {
+  const std::size_t width = SorvoPool::width();
+  if (width < 2 || partBytes == 0 || size / 2 < partBytes) return std::nullopt;
+  const std::size_t wanted = std::min(4 * width, size / partBytes);
+  const std::string_view text(data, size);
+  std::vector<std::size_t> begins = {0};
+  for (std::size_t k = 1; k < wanted; ++k) {
+    std::size_t from = std::max(begins.back() + 1, size / wanted * k);
+    while (from < size) {
+      const std::size_t lineBreak = text.find('\n', from);
+      if (lineBreak == std::string_view::npos) break;
+      if (lineBreak >= 2 && text[lineBreak - 1] == ',' && text[lineBreak - 2] == '}' && lineBreak + 1 < size) {
+        begins.push_back(lineBreak);
+        break;
+      }
+      from = lineBreak + 1;
+    }
+  }
+  if (begins.size() < 2) return std::nullopt;
+
+  Rewrites rewrites(data);
+  for (std::size_t k = 1; k < begins.size(); ++k) {
+    rewrites.write(begins[k] - 1, ']');
+    rewrites.write(begins[k], '[');
+  }
+  begins.push_back(size);
+
+  struct Part {
+    std::vector<std::vector<SorvoCell>> numbers = std::vector<std::vector<SorvoCell>>(1);
+    bool allJSON = true;
+    bool endedOutside = true;
+    std::exception_ptr failure;
+    ondemand::parser parser;  // holds the unescaped names the records point to
+    Records records;
+    bool wellFormed = false;
+  };
+  std::vector<Part> parts(begins.size() - 1);
+  SorvoPool::run(parts.size(), [&](std::size_t k) {
+    Part& part = parts[k];
+    const std::size_t begin = begins[k], end = begins[k + 1];
+    part.numbers[0] = cellsFor(end - begin);
+    try {
+      part.endedOutside = scanPiece(text, begin, end, part.numbers[0], part.allJSON);
+    } catch (const SorvoError&) {
+      part.failure = std::current_exception();
+      return;
+    }
+    if (!part.allJSON) return;
+    // The bytes past a part are the next part's or the text's spare ones.
+    ondemand::document document;
+    if (part.parser.iterate(data + begin, end - begin, end - begin + readPadding).get(document) != simdjson::SUCCESS)
+      return;
+    Walk walk(text.substr(begin, end - begin), part.numbers);
+    ondemand::array records;
+    if (document.get_array().get(records) != simdjson::SUCCESS || !walk.records(records, 0, part.records)) return;
+    part.wellFormed = document.current_location().error() == simdjson::OUT_OF_BOUNDS && walk.allNumbersTaken() &&
+                      part.records.flat && part.records.count > 0;
+  });
+
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0 && !parts[k - 1].endedOutside) return std::nullopt;
+    if (parts[k].failure) std::rethrow_exception(parts[k].failure);  // the first failure in the text
+  }
+  std::vector<Records> records;
+  for (Part& part : parts) {
+    if (!part.allJSON || !part.wellFormed) return std::nullopt;
+    records.push_back(std::move(part.records));
+  }
+  return tableOf(records);
+}
+
+}  // namespace
+
+namespace SorvoJSONSource {
+
+SorvoTable readPadded(char* data, std::size_t size, std::string_view arrayKey, std::size_t partBytes) {
+  if (size > SorvoTable::byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
+  if (arrayKey.empty()) {
+    if (std::optional<SorvoTable> table = readInParts(data, size, partBytes)) return std::move(*table);
+  }
+  return readWhole({data, size}, arrayKey);
 }
 
 }  // namespace SorvoJSONSource
@@ -403,7 +558,7 @@ SorvoTable readPadded(std::string_view data, std::string_view arrayKey) {
 SorvoTable SorvoTable::json(std::string_view data, std::string_view arrayKey) {
   if (data.size() > byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
   // A copy with the parser's spare bytes after the text.
-  const simdjson::padded_string padded(data);
+  simdjson::padded_string padded(data);
   if (padded.data() == nullptr) throw std::bad_alloc();
-  return SorvoJSONSource::readPadded({padded.data(), padded.size()}, arrayKey);
+  return SorvoJSONSource::readPadded(padded.data(), padded.size(), arrayKey);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "json_reader.h"
 #include "sorvo/cell.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
@@ -354,6 +355,16 @@ std::optional<Outcome> read(std::string_view data, std::string_view arrayKey) {
 
 Outcome readerOutcome(std::string_view data, std::string_view arrayKey) {
   return catching([&] { return SorvoTable::json(data, arrayKey); });
+}
+
+Outcome readerOutcome(std::string_view data, std::string_view arrayKey, std::size_t partBytes) {
+  // Exactly as large as the read may use, so a read past it is caught.
+  std::unique_ptr<char[]> buffer(new char[data.size() + SorvoJSONSource::readPadding]());
+  std::copy(data.begin(), data.end(), buffer.get());
+  Outcome out = catching([&] { return SorvoJSONSource::readPadded(buffer.get(), data.size(), arrayKey, partBytes); });
+  // The bytes written for a read in parts are put back.
+  if (!std::equal(data.begin(), data.end(), buffer.get())) out.error = "(the text was left changed)";
+  return out;
 }
 
 }  // namespace SorvoJSONReference

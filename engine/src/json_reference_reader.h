@@ -5,6 +5,7 @@
 // text, and the table rules applied to its tree. It shares no code with the
 // reader's pre-scan or its simdjson walk, so the two can be compared.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,9 @@ struct Outcome {
 // surrogate: cases the JSON grammar leaves to the parser).
 std::optional<Outcome> read(std::string_view data, std::string_view arrayKey);
 
-// The real reader's outcome in the same form.
+// The real reader's outcome in the same form; with `partBytes`, of the
+// read in the caller's padded buffer, in parts of at least that size.
 Outcome readerOutcome(std::string_view data, std::string_view arrayKey);
+Outcome readerOutcome(std::string_view data, std::string_view arrayKey, std::size_t partBytes);
 
 }  // namespace SorvoJSONReference

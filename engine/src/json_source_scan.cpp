@@ -71,11 +71,10 @@ bool isJSONNumber(std::string_view t) {
 
 namespace {
 
-// The pre-scan of data[begin, end), from outside a string, appending to
-// `cells`; a token may run on past `end` (it stops at any blank), a string
-// does not. Returns whether the scan ended outside a string. Throws the
-// first token's SorvoError.
-bool scan(std::string_view data, std::size_t begin, std::size_t end, std::vector<SorvoCell>& cells, bool& allJSON) {
+}  // namespace
+
+bool scanPiece(std::string_view data, std::size_t begin, std::size_t end, std::vector<SorvoCell>& cells,
+               bool& allJSON) {
   const auto* s = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t p = begin;
   while (p < end) {
@@ -108,18 +107,18 @@ bool scan(std::string_view data, std::size_t begin, std::size_t end, std::vector
   return true;
 }
 
-// Room for the cells of `bytes` bytes of text, reserved but not touched:
-// at most one number in each 16 bytes is assumed, more only grows.
 std::vector<SorvoCell> cellsFor(std::size_t bytes) {
   std::vector<SorvoCell> cells;
   cells.reserve(bytes / 16 + 1);
   return cells;
 }
 
+namespace {
+
 Numbers sequential(std::string_view data) {
   Numbers numbers;
   numbers.runs.push_back(cellsFor(data.size()));
-  scan(data, 0, data.size(), numbers.runs.back(), numbers.allJSON);
+  scanPiece(data, 0, data.size(), numbers.runs.back(), numbers.allJSON);
   return numbers;
 }
 
@@ -156,7 +155,7 @@ Numbers prescanNumbers(std::string_view data, std::size_t pieceBytes) {
     Piece& piece = pieces[k];
     piece.cells = cellsFor(starts[k + 1] - starts[k]);
     try {
-      piece.endedOutside = scan(data, starts[k], starts[k + 1], piece.cells, piece.allJSON);
+      piece.endedOutside = scanPiece(data, starts[k], starts[k + 1], piece.cells, piece.allJSON);
     } catch (const SorvoError&) {
       piece.failure = std::current_exception();  // the first one in text order is thrown below
     }

@@ -24,6 +24,17 @@ struct Numbers {
 // pass small sizes); the outcome is the same for every size.
 Numbers prescanNumbers(std::string_view data, std::size_t pieceBytes = std::size_t{1} << 20);
 
+// The pre-scan of data[begin, end), taken to begin outside a string,
+// appending to `cells`; a token may run on past `end` (it stops at any
+// blank), a string does not. Returns whether the scan ended outside a
+// string. Throws the first token's SorvoError.
+bool scanPiece(std::string_view data, std::size_t begin, std::size_t end, std::vector<SorvoCell>& cells,
+               bool& allJSON);
+
+// Room for the cells of `bytes` bytes of text, reserved but not touched:
+// at most one number in each 16 bytes is assumed, more only grows.
+std::vector<SorvoCell> cellsFor(std::size_t bytes);
+
 // The first position from `p` holding '"' or '\\', or `n`: where a string's
 // plain run ends. Eight bytes at a time, since strings are most of a
 // document's bytes.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sorvo/connectors.h"
+#include "sorvo/detail/byte_words.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
 #include "sorvo/text.h"
@@ -154,6 +155,19 @@ std::optional<std::string> refuseTruncated(sqlite3* db, const std::string& path)
   return journal;
 }
 
+// ASCII is valid UTF-8, and most stored text is ASCII: a few word loads
+// settle it without a call.
+inline bool isASCII(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) bits |= SorvoByteWords::load<std::uint64_t>(p + i);
+  std::uint64_t tail = 0, unused = 0;
+  SorvoByteWords::gather(p + i, n - i, tail, unused);
+  return ((bits | tail) & 0x8080808080808080ull) == 0;
+}
+
 // `textIsDirect`: SQLite hands TEXT values over as stored (a UTF-8
 // database), so looking at a value costs no copy. The cell is read through
 // its sqlite3_value: each sqlite3_column_* call looks the column up and
@@ -181,7 +195,7 @@ SorvoCell readCell(sqlite3_value* value, std::int64_t& counted, bool textIsDirec
       // could not supply the value; an empty cell would misstate it.
       if (text == nullptr) throw SorvoError(kInvalidText);
       const std::string_view bytes(text, static_cast<std::size_t>(length));
-      if (!SorvoText::isValidUTF8(bytes)) throw SorvoError(kInvalidText);
+      if (!isASCII(bytes) && !SorvoText::isValidUTF8(bytes)) throw SorvoError(kInvalidText);
       if (overLimit) return SorvoCell::null();
       return SorvoCell::text(bytes);
     }

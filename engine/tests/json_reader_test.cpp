@@ -319,7 +319,7 @@ TEST(JsonReaderTest, ReadingInTheReadBufferAnswersAsTheCopyDoes) {
       std::unique_ptr<char[]> buffer(new char[size + SorvoJSONSource::readPadding]);
       std::copy(c.document.begin(), c.document.end(), buffer.get());
       std::fill(buffer.get() + size, buffer.get() + size + SorvoJSONSource::readPadding, spare);
-      EXPECT_EQ(answerOf([&] { return SorvoJSONSource::readPadded({buffer.get(), size}, c.key); }),
+      EXPECT_EQ(answerOf([&] { return SorvoJSONSource::readPadded(buffer.get(), size, c.key); }),
                 answerOf([&] { return SorvoTable::json(c.document, c.key); }));
     }
   }
@@ -352,6 +352,49 @@ TEST(JsonReaderTest, NamesAndTextsTakenAsTheyStandMatchTheReference) {
       EXPECT_EQ(reader.error, kFlat);
     } else {
       EXPECT_EQ(reader, *reference);
+    }
+  }
+}
+
+// A large array is read in parts at once, cut where lines end in "},".
+// Whatever the parts' size, the answer is that of the read in one part:
+// names first seen (or spelt otherwise) in a later part, an empty or a
+// nested record in any part, a cut inside a nested value or a string, a
+// failure of the pre-scan after a malformed part, limits over all parts.
+TEST(JsonReaderTest, ReadingInPartsAnswersAsOnePartDoes) {
+  std::string manyNames = "[\n", manyRecords = "[\n";
+  for (int i = 0; i < 600; ++i) manyNames += "{\"c" + std::to_string(i) + "\":1},\n";
+  for (int i = 0; i < 100'001; ++i) manyRecords += "{\"a\":1},\n";
+  manyNames += "{}]";
+  manyRecords += "{\"a\":1}]";
+  const std::string kDocuments[] = {
+      "[\n{\"a\":1},\n{\"b\":\"x\"},\n{\"c\":true,\"a\":2},\n{\"a\":null}\n]",
+      "[\n{\"\xC3\xA9\":1},\n{\"x\":2},\n{\"e\xCC\x81\":3,\"x\":4}\n]",
+      "[\n{\"e\xCC\x81\":1},\n{\"x\":2},\n{\"\xC3\xA9\":3}\n]  \n",
+      "[\n{\"a\":1},\n{\"a\":2},\n]",
+      "[\n{\"a\":1},\n{\"a\":[1]},\n{\"a\":3}\n]",
+      "[\n{\"a\":[{\"x\":1},\n{\"y\":2}]},\n{\"a\":1}\n]",
+      "[\n{\"a\":1},,\n{\"a\":2},\n{\"a\":1.2.3}\n]",
+      "[\n{\"a\":\"x},\n{\"},\n{\"a\":2}\n]",
+      "[\n{\"a\":\"\\\"},\n{\"a\":1}\n]",
+      "[\n{\"a\":1},\n{\"a\":2}\n] x",
+      "[\n{\"a\":1},\n{\"a\":2}\n]\n[{\"a\":3}]",
+      "[\n{},\n{},\n{}\n]",
+      "[\n{\"a\":-1},\n{\"a\":1e5},\n{\"a\":01}\n]",
+      "[\r\n{\"a\":1},\r\n{\"a\":2}\r\n]",
+      "{\"rows\":[\n{\"a\":1},\n{\"a\":2}\n]}",
+      "\xEF\xBB\xBF[\n{\"a\":1},\n{\"a\":2}\n]",
+      "[\n{\"a\":1},\n{\"a\":2}\n",
+      "[\n{\"a\":1}},\n{\"a\":2}\n]",
+      "\n{\"a\":1},\n{\"a\":2}\n]",
+      manyNames,
+      manyRecords,
+  };
+  for (const std::string& document : kDocuments) {
+    SCOPED_TRACE(document.substr(0, 80));
+    const auto whole = SorvoJSONReference::readerOutcome(document, "", 0);
+    for (const std::size_t partBytes : {1, 5, 16}) {
+      EXPECT_EQ(SorvoJSONReference::readerOutcome(document, "", partBytes), whole) << partBytes;
     }
   }
 }
@@ -466,9 +509,11 @@ TEST(JsonReaderTest, ReaderAgreesWithThePlainReferenceDecoder) {
       else document[at] = "\"\\:,[]{}-19e."[pick(14)];
     }
     SCOPED_TRACE(document);
+    const auto reader = SorvoJSONReference::readerOutcome(document, key);
+    // Read in parts of a few bytes too, where lines end in "},".
+    EXPECT_EQ(SorvoJSONReference::readerOutcome(document, key, 1 + round % 8), reader);
     const auto reference = SorvoJSONReference::read(document, key);
     if (!reference) continue;
-    const auto reader = SorvoJSONReference::readerOutcome(document, key);
     if (reference->malformed) {
       EXPECT_FALSE(reader.error.empty());
       ++refused;

@@ -239,6 +239,40 @@ TEST_F(SqliteConnectorTest, UnreadableValuesFailTheWholeRead) {
   }
 }
 
+// Texts are checked a word at a time first: a bad byte at any place of a
+// text, whole words or the tail, must still fail the read, and a good text
+// of any length read back as it is.
+TEST_F(SqliteConnectorTest, InvalidUTF8IsFoundAtAnyPlaceOfAText) {
+  {
+    TestDatabase db(db_);
+    db.exec("BEGIN");
+    for (std::size_t length = 1; length <= 19; ++length) {
+      const std::string name = "good" + std::to_string(length);
+      db.exec("CREATE TABLE " + name + "(s)");
+      db.insertText(name, std::string(length - 1, 'a') + "\xc3\xa9");
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = '\xff';
+        const std::string bad = "bad" + std::to_string(length) + "at" + std::to_string(at);
+        db.exec("CREATE TABLE " + bad + "(s)");
+        db.insertText(bad, text);
+      }
+    }
+    db.exec("COMMIT");
+  }
+  for (std::size_t length = 1; length <= 19; ++length) {
+    SCOPED_TRACE(length);
+    const SorvoTable good = readTable(db_, "good" + std::to_string(length));
+    ASSERT_EQ(good.rows.size(), 1u);
+    EXPECT_EQ(good.rows[0][0].textValue(), std::string(length - 1, 'a') + "\xc3\xa9");
+    for (std::size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(at);
+      EXPECT_EQ(errorOf([&] { readTable(db_, "bad" + std::to_string(length) + "at" + std::to_string(at)); }),
+                "This table contains invalid UTF-8 text.");
+    }
+  }
+}
+
 TEST_F(SqliteConnectorTest, TableNameIsAlwaysOneQuotedIdentifier) {
   {
     TestDatabase db(db_);
