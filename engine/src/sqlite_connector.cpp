@@ -113,16 +113,19 @@ std::string lossyText(const char* cString) {
   return out;
 }
 
-// "SELECT * FROM "<name, quotes doubled>" LIMIT 100001": the name always
-// stands as one quoted identifier.
-std::string selectStatement(std::string_view table) {
-  std::string sql = "SELECT * FROM \"";
+// The name as one quoted identifier, its quotes doubled: whatever it
+// holds, it always stands as one name.
+std::string quotedName(std::string_view table) {
+  std::string quoted = "\"";
   for (char c : table) {
-    sql += c;
-    if (c == '"') sql += '"';
+    quoted += c;
+    if (c == '"') quoted += '"';
   }
-  sql += "\" LIMIT 100001";
-  return sql;
+  return quoted + '"';
+}
+
+std::string selectStatement(std::string_view table) {
+  return "SELECT * FROM " + quotedName(table) + " LIMIT " + std::to_string(SorvoTable::rowLimit + 1);
 }
 
 // The first row's value of a one-value statement, or nothing when SQLite
@@ -259,10 +262,11 @@ std::vector<SorvoRow> readWhole(sqlite3_stmt* stmt, const Shape& shape, const st
 // taking one, so every range sees the bytes the first connection saw. (In
 // a WAL database each connection would pick its own snapshot.) Each
 // connection must also have opened that same file, not one renamed over
-// its path meanwhile: each connection must name the same file as the first
-// once every link in the path is followed, and SQLite's moved-file check,
-// asked of each connection after its last range and of the first one after
-// all ended, shows a file replaced or removed since any of them opened it.
+// its path or linked there meanwhile: it must name the same file as the
+// first once every link in the path is followed, and SQLite's moved-file
+// check, asked of each connection after its last range and of the first
+// one after all ended, shows a file replaced or removed since any of them
+// opened it.
 //
 // The ranges cover the table in rowid order, which is the order of a whole
 // read only when SQLite walks the table's own b-tree forward; a covering
@@ -297,15 +301,6 @@ const char* rowidName(const std::vector<std::string>& columns) {
     if (!taken) return name;
   }
   return nullptr;
-}
-
-std::string quotedName(std::string_view table) {
-  std::string quoted = "\"";
-  for (char c : table) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + '"';
 }
 
 // Whether SQLite runs `sql` as one forward walk of the b-tree rooted at
