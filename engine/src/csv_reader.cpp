@@ -329,21 +329,20 @@ class FastScanner {
 
   // Unquoted text, 64 bytes at a time, from p where no flag is pending.
   // Separators, LF and CR (CR LF as one) end fields and records right
-  // here; every other byte up to the next stop is ASCII and a character of
-  // its own, so characters are counted by bytes (CR LF once) and the
-  // checkpoints fall where the byte walk puts them. A double quote or a
-  // byte that is not ASCII hands over to the byte walk at its position, as
-  // does the tail shorter than a block. Returns where the byte walk goes on.
+  // here. Between them lies ordinary text: ASCII bytes, each a character of
+  // its own, and runs of code points whose break property is Other, each
+  // of which is one character whatever is around it (highRun counts them
+  // the same way). So characters are counted without segmenting, and the
+  // checkpoints fall where the byte walk puts them. A double quote, any
+  // other non-ASCII run and the tail shorter than a block hand over to the
+  // byte walk. Returns where the byte walk goes on.
   std::size_t plainBlocks(std::size_t p) {
     std::size_t examined = p;  // bytes before this are examined
     std::size_t block = p;
-    std::uint64_t consumed = 0;  // the LF of a CR LF that ended the block before
     for (; block + 64 <= n_; block += 64) {
-      std::uint64_t stops = blockStops(s_ + block, sep_) & ~consumed;
-      consumed = 0;
-      for (; stops != 0; stops &= stops - 1) {
-        const auto bit = static_cast<unsigned>(std::countr_zero(stops));
-        const std::size_t q = block + bit;
+      for (std::uint64_t stops = blockStops(s_ + block, sep_); stops != 0; stops &= stops - 1) {
+        const std::size_t q = block + static_cast<unsigned>(std::countr_zero(stops));
+        if (q < examined) continue;  // the LF of a CR LF, or inside a run taken whole
         const unsigned char b = s_[q];
         if (b == sep_) {
           // A mark after the separator makes it text: the byte walk judges.
@@ -355,14 +354,19 @@ class FastScanner {
           examine(q + 1 - examined);
           plainField(q);
           examined = q + 1;
-          if (b == '\r' && q + 1 < n_ && s_[q + 1] == '\n') {
-            examined = fieldStart_ = q + 2;
-            if (bit == 63)
-              consumed = 1;
-            else
-              stops &= ~(std::uint64_t{2} << bit);
-          }
+          if (b == '\r' && q + 1 < n_ && s_[q + 1] == '\n') examined = fieldStart_ = q + 2;
           records_.endRecord();
+        } else if (b >= 0x80) {
+          std::size_t r = q, codePoints = 0;
+          while (r < n_ && s_[r] >= 0x80) {
+            std::size_t length = 0;
+            if (breakProperty(decodeAt(s_, r, length)) != U_GCB_OTHER) return handOver(q, examined);
+            r += length;
+            ++codePoints;
+          }
+          examine(q - examined + codePoints);
+          examined = r;
+          started_ = true;
         } else {
           return handOver(q, examined);
         }

@@ -250,6 +250,9 @@ TEST(CsvReaderTest, BlockScanAgreesWithFullSegmentationAtEveryOffset) {
   constexpr Piece kPieces[] = {
       {"quote", "\""},
       {"quoted field", "\"q,\"\"x\"\"\r\n\""},
+      {"text after the closing quote", "\"ab\"x"},
+      {"quotes next to marks in quotes", "\"a\"\xCC\x81,b\xD8\x80\"\"\""},
+      {"non-ASCII in quotes", "\"\xC3\xA9\xF0\x9F\x91\x8D\r\n\xE2\x80\x8D\r\""},
       {"CR", "\r"},
       {"CR LF", "\r\n"},
       {"LF", "\n"},
@@ -259,6 +262,11 @@ TEST(CsvReaderTest, BlockScanAgreesWithFullSegmentationAtEveryOffset) {
       {"combining acute", "\xCC\x81"},   // joins a separator before it
       {"prepend", "\xD8\x80"},           // joins what follows
       {"emoji", "\xF0\x9F\x91\x8D"},
+      {"CJK", "\xE6\x9D\xB1\xE4\xBA\xAC"},
+      {"e acute, combining acute", "\xC3\xA9\xCC\x81"},                  // Other, then a mark
+      {"emoji ZWJ emoji", "\xF0\x9F\x91\x8D\xE2\x80\x8D\xF0\x9F\x91\x8D"},  // one character
+      {"Devanagari conjunct", "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"},   // ka virama ssa: one
+      {"regional indicator pair", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
   };
   // Three columns, fields of unlike lengths, so that separators and line
   // breaks fall on and next to block edges.
@@ -279,12 +287,16 @@ TEST(CsvReaderTest, BlockScanAgreesWithFullSegmentationAtEveryOffset) {
 }
 
 // Long stretches of plain text: the checks every 4,096 characters fall
-// inside blocks, and CR LF counts as one character, so characters and bytes
-// part ways; the row limit is reached inside a block too.
-TEST(CsvReaderTest, BlockScanChecksAndLimitsLikeFullSegmentation) {
+// inside blocks, and CR LF and non-ASCII runs make characters and bytes
+// part ways. A check list only shows how many multiples of 4,096 the text
+// reaches, so each text is padded with ASCII to exactly one character
+// short of its next multiple and to that multiple plus one: a count off by
+// one character either way changes one of the two lists. The row limit is
+// reached inside a block too.
+TEST(CsvReaderTest, BlockScanCountsCharactersLikeFullSegmentation) {
   struct Case {
     std::string_view name;
-    std::string_view record;  // repeated to about 13,000 bytes
+    std::string_view record;  // repeated to about 9,000 bytes
     char separator;
     std::size_t rowLimit;
   };
@@ -296,17 +308,44 @@ TEST(CsvReaderTest, BlockScanChecksAndLimitsLikeFullSegmentation) {
       {"semicolon", "1;22;333;4444;55555;666666;7777777\r\n", ';', SorvoTable::rowLimit},
       {"a high byte now and then", "ab,c\xC3\xA9,f,ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJ\r\n", ',',
        SorvoTable::rowLimit},
+      {"non-ASCII runs that join",
+       "ab,\xC3\xA9\xCC\x81x,\xF0\x9F\x91\x8D\xE2\x80\x8D\xF0\x9F\x91\x8D,\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7 "
+       "ordinary text after them\r\n",
+       ',', SorvoTable::rowLimit},
       {"a quoted field now and then", "ab,\"c\r\n\"\"\",f,ghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOP\r\n", ',',
        SorvoTable::rowLimit},
-      {"row limit", "ab,cde,f,ghij\r\n", ',', 700},
+      {"row limit", "ab,cde,f,ghij\r\n", ',', 300},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::string text;
-    while (text.size() < 13'000) text += c.record;
-    const auto fast = scanOutcome(Scanner::fast, text, c.separator, c.rowLimit);
-    EXPECT_EQ(fast, scanOutcome(Scanner::reference, text, c.separator, c.rowLimit));
-    EXPECT_GE(fast.checkpoints.size(), 3u);
+    while (text.size() < 9'000) text += c.record;
+    // Padding goes into the last field, before the last line break.
+    const std::size_t padAt = text.size() - (text.ends_with("\r\n") ? 2 : 1);
+    const auto scan = [&](Scanner scanner, std::size_t pad) {
+      std::string padded = text;
+      padded.insert(padAt, pad, 'x');
+      return scanOutcome(scanner, padded, c.separator, c.rowLimit);
+    };
+    // The least padding that reaches one more multiple: the text then ends
+    // one character past it.
+    const std::size_t reached = scan(Scanner::reference, 0).checkpoints.size();
+    std::size_t low = 0, high = 4096;
+    while (low < high) {
+      const std::size_t middle = (low + high) / 2;
+      if (scan(Scanner::reference, middle).checkpoints.size() > reached)
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    for (std::size_t pad : {low - 1, low}) {
+      SCOPED_TRACE(testing::Message() << "padding " << pad);
+      const auto fast = scan(Scanner::fast, pad);
+      EXPECT_EQ(fast, scan(Scanner::reference, pad));
+      if (c.rowLimit == SorvoTable::rowLimit) {
+        EXPECT_GE(fast.checkpoints.size(), 2u);
+      }
+    }
   }
 }
 
