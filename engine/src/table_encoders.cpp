@@ -2,8 +2,13 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <utility>
+#include <vector>
 
+#include "row_blocks.h"
 #include "sorvo/json_writer.h"
+#include "work_pool.h"
 #include "sorvo/table.h"
 
 // The result files. Both grow one string row by row and stop as soon as it
@@ -66,23 +71,68 @@ void appendCSVCell(std::string& out, const SorvoCell& cell) {
   }
 }
 
+void appendCSVRow(std::string& out, const SorvoRow& row) {
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    if (c) out += ',';
+    appendCSVCell(out, row[c]);
+  }
+  out += "\r\n";
+}
+
+// The text of a large table, measured and then written in blocks of rows on
+// the work pool, each block straight into its place after `head`: rows are
+// spelt by appendRow(text, r) into a scratch text each time, so a block
+// needs no buffer of its own. Nothing when the table is small, there is no
+// second thread, or the text would pass the budget (the caller then spells
+// it row by row and stops soon after the budget).
+template <typename AppendRow>
+std::optional<std::string> inBlocks(const std::string& head, std::size_t tail, std::size_t rowCount,
+                                    std::size_t byteBudget, AppendRow&& appendRow) {
+  const std::size_t blocks = (rowCount + SorvoRowBlocks::kBlockRows - 1) / SorvoRowBlocks::kBlockRows;
+  if (blocks < 2 || SorvoPool::width() < 2) return std::nullopt;
+  const auto each = [&](std::size_t b, auto&& take) {
+    std::string scratch;
+    const std::size_t end = std::min(rowCount, (b + 1) * SorvoRowBlocks::kBlockRows);
+    for (std::size_t r = b * SorvoRowBlocks::kBlockRows; r < end; ++r) {
+      scratch.clear();
+      appendRow(scratch, r);
+      take(scratch);
+    }
+  };
+  std::vector<std::size_t> offsets(blocks + 1, 0);
+  SorvoPool::run(blocks, [&](std::size_t b) {
+    std::size_t size = 0;
+    each(b, [&](const std::string& text) { size += text.size(); });
+    offsets[b + 1] = size;
+  });
+  offsets[0] = head.size();
+  for (std::size_t b = 0; b < blocks; ++b) offsets[b + 1] += offsets[b];
+  if (offsets[blocks] + tail > byteBudget) return std::nullopt;
+  std::string out = head;
+  out.resize(offsets[blocks]);
+  SorvoPool::run(blocks, [&](std::size_t b) {
+    char* at = out.data() + offsets[b];
+    each(b, [&](const std::string& text) { at = std::copy(text.begin(), text.end(), at); });
+  });
+  return out;
+}
+
 }  // namespace
 
 std::string SorvoTable::csvData(std::size_t byteBudget) const {
   std::string out;
-  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (columns.size() * 8 + 2)));
   for (std::size_t c = 0; c < columns.size(); ++c) {
     if (c) out += ',';
     appendCSVField(out, columns[c]);
   }
   out += "\r\n";
+  if (auto whole = inBlocks(out, 0, rows.size(), byteBudget,
+                            [&](std::string& text, std::size_t r) { appendCSVRow(text, rows[r]); }))
+    return std::move(*whole);
+  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (columns.size() * 8 + 2)));
   for (const auto& row : rows) {
     if (out.size() > byteBudget) break;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c) out += ',';
-      appendCSVCell(out, row[c]);
-    }
-    out += "\r\n";
+    appendCSVRow(out, row);
   }
   return out;
 }
@@ -104,12 +154,7 @@ std::string SorvoTable::jsonData(std::size_t byteBudget) const {
     keys.push_back(std::move(key));
   }
 
-  std::string out;
-  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (keyBytes + columns.size() * 10 + 10)));
-  out += "[\n";
-  if (rows.empty()) out += '\n';
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (out.size() > byteBudget) return out;
+  const auto appendRow = [&](std::string& out, std::size_t r) {
     const SorvoRow& row = rows[r];
     out += "  {\n";
     if (order.empty()) out += '\n';
@@ -119,6 +164,18 @@ std::string SorvoTable::jsonData(std::size_t byteBudget) const {
       out += (k + 1 < order.size()) ? ",\n" : "\n";
     }
     out += (r + 1 < rows.size()) ? "  },\n" : "  }\n";
+  };
+  if (auto whole = inBlocks("[\n", 1, rows.size(), byteBudget, appendRow)) {
+    *whole += ']';
+    return std::move(*whole);
+  }
+  std::string out;
+  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (keyBytes + columns.size() * 10 + 10)));
+  out += "[\n";
+  if (rows.empty()) out += '\n';
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (out.size() > byteBudget) return out;
+    appendRow(out, r);
   }
   out += ']';
   return out;

@@ -132,4 +132,53 @@ TEST(TableEncodersTest, BudgetStopsEarlyAndOtherwiseChangesNothing) {
   }
 }
 
+// Tables of several row blocks are measured and written block by block on
+// the work pool; the text must be what encoding small pieces one by one
+// gives, joined, and the budget must still stop it soon after the limit.
+TEST(TableEncodersTest, LargeTablesEncodeAsTheirPiecesDo) {
+  const std::vector<SorvoCell> kinds = {txt("plain"), txt("a,b"), txt("say \"hi\""), txt("line\r\nbreak"), txt(""),
+                                        txt("caf\xC3\xA9 with a text long enough to live apart"), num("-12.50"),
+                                        num("123456789012345678901234567890"), SorvoCell::boolean(false),
+                                        SorvoCell::null()};
+  std::vector<SorvoRow> rows;
+  for (std::size_t r = 0; r < 30'000; ++r) {
+    SorvoRow row;
+    for (std::size_t c = 0; c < 4; ++c) row.push_back(kinds[(r * 7 + c * 3 + r / 11) % kinds.size()]);
+    rows.push_back(std::move(row));
+  }
+  const std::vector<std::string> names = {"a", "b,c", "d", "e"};
+  std::string csvPieces, jsonPieces = "[\n";
+  for (std::size_t from = 0; from < rows.size(); from += 2'000) {
+    const SorvoTable piece(names, std::vector<SorvoRow>(rows.begin() + from, rows.begin() + from + 2'000));
+    const std::string csv = piece.csvData();
+    csvPieces += from == 0 ? csv : csv.substr(SorvoTable(names, {}).csvData().size());
+    // Each piece's records without its brackets; the last record of every
+    // piece but the final one is followed by a comma in the whole.
+    std::string json = piece.jsonData();
+    json = json.substr(2, json.size() - 3);
+    if (from + 2'000 < rows.size()) json.insert(json.size() - 1, ",");
+    jsonPieces += json;
+  }
+  jsonPieces += "]";
+  const SorvoTable table(names, std::move(rows));
+  struct Encoder {
+    const char* name;
+    std::string (SorvoTable::*encode)(std::size_t) const;
+    const std::string& expected;
+  };
+  for (const auto& e : {Encoder{"csv", &SorvoTable::csvData, csvPieces}, Encoder{"json", &SorvoTable::jsonData, jsonPieces}}) {
+    SCOPED_TRACE(e.name);
+    const std::string full = (table.*e.encode)(std::numeric_limits<std::size_t>::max());
+    EXPECT_EQ(full, e.expected);
+    EXPECT_EQ((table.*e.encode)(full.size()), full);
+    for (const std::size_t budget : {full.size() - 1, full.size() / 3}) {
+      SCOPED_TRACE(budget);
+      const std::string cut = (table.*e.encode)(budget);
+      EXPECT_GT(cut.size(), budget);
+      EXPECT_LT(cut.size(), budget + 800);  // at most about one record past the budget
+      EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
+    }
+  }
+}
+
 }  // namespace
