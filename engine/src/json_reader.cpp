@@ -478,10 +478,11 @@ class Rewrites {
 // but a verified pre-scan failure is reported from here: anything else not
 // plainly well-formed (a part that fails, is empty or not flat, a start not
 // confirmed) gives nullopt, and the bytes put back, the read in one part
-// decides, so every answer is that read's.
+// decides, so every answer is that read's. On one thread the parts pay
+// too: each reuses the memory of the one before.
 std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t partBytes) {
   const std::size_t width = SorvoPool::width();
-  if (width < 2 || partBytes == 0 || size / 2 < partBytes) return std::nullopt;
+  if (partBytes == 0 || size / 2 < partBytes) return std::nullopt;
   const std::size_t wanted = std::min(8 * width, size / partBytes);
   const std::string_view text(data, size);
   std::vector<std::size_t> begins = {0};
