@@ -259,9 +259,10 @@ std::vector<SorvoRow> readWhole(sqlite3_stmt* stmt, const Shape& shape, const st
 // taking one, so every range sees the bytes the first connection saw. (In
 // a WAL database each connection would pick its own snapshot.) Each
 // connection must also have opened that same file, not one renamed over
-// its path meanwhile: SQLite's moved-file check, asked of each connection
-// after its last range and of the first one after all ended, shows a file
-// replaced or removed since any of them opened it.
+// its path meanwhile: each connection must name the same file as the first
+// once every link in the path is followed, and SQLite's moved-file check,
+// asked of each connection after its last range and of the first one after
+// all ended, shows a file replaced or removed since any of them opened it.
 //
 // The ranges cover the table in rowid order, which is the order of a whole
 // read only when SQLite walks the table's own b-tree forward; a covering
@@ -369,9 +370,14 @@ struct Ranges {
 // Reads ranges, taking the next one not yet taken until none is left, on a
 // connection of its own: range k's rows go to parts[k]. Leaves parts
 // incomplete once the budget is dropped.
-void readRanges(const Shape& shape, const std::string& sql, const Ranges& ranges, std::atomic<std::size_t>& next,
-                Budget& budget, std::vector<std::vector<SorvoRow>>& parts, const std::stop_token& stop) {
+void readRanges(const Shape& shape, std::string_view fileName, const std::string& sql, const Ranges& ranges,
+                std::atomic<std::size_t>& next, Budget& budget, std::vector<std::vector<SorvoRow>>& parts,
+                const std::stop_token& stop) {
   Connection db = open(shape.path);
+  // SQLite names the file it opened with every link in the path followed;
+  // a link pointed elsewhere since the first connection opened shows here.
+  const char* opened = sqlite3_db_filename(db.get(), "main");
+  if (opened == nullptr || std::string_view(opened) != fileName) throw SorvoError(kUnfinished);
   sqlite3_exec(db.get(), "PRAGMA cache_size=16", nullptr, nullptr, nullptr);
   // One read transaction for all its ranges, begun while the first
   // connection's is open.
@@ -471,12 +477,15 @@ std::optional<std::vector<SorvoRow>> readSplit(sqlite3* db, const Shape& shape,
   if (ranges.count < 2) return std::nullopt;
   ranges.step = span / ranges.count;
 
+  const char* opened = sqlite3_db_filename(db, "main");
+  if (opened == nullptr || *opened == '\0') return std::nullopt;
+  const std::string fileName(opened);
   Budget budget;
   std::atomic<std::size_t> next{0};
   std::vector<std::vector<SorvoRow>> parts(ranges.count);
   SorvoPool::run(std::min(threads, ranges.count), [&](std::size_t) {
     try {
-      readRanges(shape, rangeSql, ranges, next, budget, parts, stop);
+      readRanges(shape, fileName, rangeSql, ranges, next, budget, parts, stop);
     } catch (const SorvoError&) {
       budget.dropped.store(true, std::memory_order_relaxed);
     }

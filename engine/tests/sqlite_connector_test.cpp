@@ -453,6 +453,8 @@ TEST_F(SqliteConnectorTest, ReadInRowidRangesEqualsTheReadOnOneConnection) {
     TestDatabase walDb(wal);
     walDb.exec("PRAGMA journal_mode=WAL; CREATE TABLE t(v); INSERT INTO t " + rows3000 + "SELECT i FROM n;");
   }
+  const auto link = folder_ / "link.db";
+  std::filesystem::create_symlink(db_, link);
   struct Case {
     std::filesystem::path path;
     const char* table;
@@ -472,6 +474,7 @@ TEST_F(SqliteConnectorTest, ReadInRowidRangesEqualsTheReadOnOneConnection) {
       {db_, "badLastRow", 0, nullptr},
       {db_, "bytesOverTogether", 0, kOverLimit},
       {wal, "t", 3000, ""},
+      {link, "mixed", 3000, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
