@@ -8,9 +8,13 @@
 // asks for everything: every value of the document is visited and checked
 // (the members an array key leaves out included), with no value nested in
 // more than 511 containers, so `[[[[…` fails like any other malformed
-// document and the recursion cannot exhaust the stack. Any malformed text fails with the one
-// message; the limits and the emptiness of the records are judged only once
-// the whole document has been found well-formed.
+// document and the recursion cannot exhaust the stack. Any malformed text
+// fails with the one message; the limits and the emptiness of the records
+// are judged only once the whole document has been found well-formed.
+//
+// A large array of records is read in parts at once (readInParts below);
+// whatever is not plainly well-formed there is read again in one part,
+// which alone decides every failure but the pre-scan's.
 
 #include "json_reader.h"
 
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -101,6 +106,9 @@ class ColumnNames {
   }
   std::size_t size() const { return names_.size(); }
   std::vector<std::string>& names() { return names_; }
+  // Once the walk is over: the names remembered by position may point into
+  // a parser that is gone.
+  void forgetRecent() { recent_ = {}; }
 
  private:
   struct Recent {
@@ -288,9 +296,9 @@ class Walk {
 
   // A string without escapes is its bytes as they stand (the parser has
   // checked its UTF-8 and control characters); only one with escapes is
-  // decoded, into the parser's string buffer.
-  // The token runs from the opening quote up to the next structural
-  // character, so the closing quote is its last byte but for blanks.
+  // decoded, into the parser's string buffer. The token runs from the
+  // opening quote up to the next structural character, so the closing quote
+  // is its last byte but for blanks.
   bool string(ondemand::value& value, std::string_view token, std::string_view& text) {
     std::size_t n = token.size();
     while (n > 1 && (token[n - 1] == ' ' || token[n - 1] == '\n' || token[n - 1] == '\r' || token[n - 1] == '\t')) --n;
@@ -358,17 +366,16 @@ SorvoTable tableOf(std::vector<Records>& parts) {
     columns.push_back(std::move(found[order[c]]));
   }
 
-  // Each row from its part's first-seen ids to sorted columns, in place.
-  std::vector<SorvoRow> rows;
-  rows.reserve(count);
-  std::vector<SorvoCell> scratch(columns.size());
-  for (std::size_t p = 0; p < parts.size(); ++p) {
+  // Each row from its part's first-seen ids to sorted columns, in place, a
+  // part on each task.
+  SorvoPool::run(parts.size(), [&](std::size_t p) {
     std::vector<std::uint32_t> target(idsOf[p].size());
     bool inPlace = true;
     for (std::size_t id = 0; id < target.size(); ++id) {
       target[id] = columnOf[idsOf[p][id]];
       inPlace = inPlace && target[id] == id;
     }
+    std::vector<SorvoCell> scratch(columns.size());
     for (SorvoRow& row : parts[p].rows) {
       if (!inPlace) {
         for (std::size_t id = 0; id < row.size(); ++id) scratch[target[id]] = std::move(row[id]);
@@ -377,8 +384,14 @@ SorvoTable tableOf(std::vector<Records>& parts) {
       } else {
         row.resize(columns.size());
       }
-      rows.push_back(std::move(row));
     }
+  });
+  std::vector<SorvoRow> rows;
+  if (parts.size() == 1) {
+    rows = std::move(parts[0].rows);
+  } else {
+    rows.reserve(count);
+    for (Records& part : parts) std::move(part.rows.begin(), part.rows.end(), std::back_inserter(rows));
   }
   return SorvoTable(std::move(columns), std::move(rows));
 }
@@ -469,11 +482,12 @@ class Rewrites {
 // but a verified pre-scan failure is reported from here: anything else not
 // plainly well-formed (a part that fails, is empty or not flat, a start not
 // confirmed) gives nullopt, and the bytes put back, the read in one part
-// decides, so every answer is that read's.
+// decides, so every answer is that read's. On one thread the parts pay
+// too: each reuses the memory of the one before.
 std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t partBytes) {
   const std::size_t width = SorvoPool::width();
-  if (width < 2 || partBytes == 0 || size / 2 < partBytes) return std::nullopt;
-  const std::size_t wanted = std::min(4 * width, size / partBytes);
+  if (partBytes == 0 || size / 2 < partBytes) return std::nullopt;
+  const std::size_t wanted = std::min(8 * width, size / partBytes);
   const std::string_view text(data, size);
   std::vector<std::size_t> begins = {0};
   for (std::size_t k = 1; k < wanted; ++k) {
@@ -498,11 +512,9 @@ std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t 
   begins.push_back(size);
 
   struct Part {
-    std::vector<std::vector<SorvoCell>> numbers = std::vector<std::vector<SorvoCell>>(1);
     bool allJSON = true;
     bool endedOutside = true;
     std::exception_ptr failure;
-    ondemand::parser parser;  // holds the unescaped names the records point to
     Records records;
     bool wellFormed = false;
   };
@@ -510,23 +522,26 @@ std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t 
   SorvoPool::run(parts.size(), [&](std::size_t k) {
     Part& part = parts[k];
     const std::size_t begin = begins[k], end = begins[k + 1];
-    part.numbers[0] = cellsFor(end - begin);
+    // The cells and the parser end with the task, so the next part on this
+    // thread reuses their memory instead of touching fresh pages.
+    std::vector<std::vector<SorvoCell>> numbers(1, cellsFor(end - begin));
     try {
-      part.endedOutside = scanPiece(text, begin, end, part.numbers[0], part.allJSON);
+      part.endedOutside = scanPiece(text, begin, end, numbers[0], part.allJSON);
     } catch (const SorvoError&) {
       part.failure = std::current_exception();
       return;
     }
     if (!part.allJSON) return;
     // The bytes past a part are the next part's or the text's spare ones.
+    ondemand::parser parser;
     ondemand::document document;
-    if (part.parser.iterate(data + begin, end - begin, end - begin + readPadding).get(document) != simdjson::SUCCESS)
-      return;
-    Walk walk(text.substr(begin, end - begin), part.numbers);
+    if (parser.iterate(data + begin, end - begin, end - begin + readPadding).get(document) != simdjson::SUCCESS) return;
+    Walk walk(text.substr(begin, end - begin), numbers);
     ondemand::array records;
     if (document.get_array().get(records) != simdjson::SUCCESS || !walk.records(records, 0, part.records)) return;
     part.wellFormed = document.current_location().error() == simdjson::OUT_OF_BOUNDS && walk.allNumbersTaken() &&
                       part.records.flat && part.records.count > 0;
+    part.records.names.forgetRecent();  // they may point into the parser
   });
 
   for (std::size_t k = 0; k < parts.size(); ++k) {

@@ -18,6 +18,6 @@ inline constexpr std::size_t readPadding = 64;
 // at once: its bytes are then written to during the call and put back
 // before it returns or throws, so nothing else may use them meanwhile.
 SorvoTable readPadded(char* data, std::size_t size, std::string_view arrayKey,
-                      std::size_t partBytes = std::size_t{1} << 20);
+                      std::size_t partBytes = std::size_t{256} << 10);
 
 }  // namespace SorvoJSONSource
