@@ -144,6 +144,7 @@ class FastScanner {
   FastScanner(std::string_view text, std::size_t begin, std::size_t end, char separator, RecordBuilder& records,
               Checkpoint checkpoint, void* context)
       : s_(reinterpret_cast<const unsigned char*>(text.data())),
+        readableEnd_(text.data() + text.size()),
         n_(end),
         begin_(begin),
         sep_(static_cast<unsigned char>(separator)),
@@ -387,7 +388,7 @@ class FastScanner {
 
   // An unquoted field that ends at the stop at p.
   void plainField(std::size_t p) {
-    records_.field(std::string_view(reinterpret_cast<const char*>(s_ + fieldStart_), p - fieldStart_));
+    records_.field(std::string_view(reinterpret_cast<const char*>(s_ + fieldStart_), p - fieldStart_), readableEnd_);
     fieldStart_ = p + 1;
     started_ = false;
   }
@@ -459,7 +460,7 @@ class FastScanner {
     } else {
       text = std::string_view(reinterpret_cast<const char*>(s_ + fieldStart_), p - fieldStart_);
     }
-    records_.field(text);
+    records_.field(text, escaped_ ? nullptr : readableEnd_);  // an unescaped field lies in the source
     fieldStart_ = p + 1;
     inQuotes_ = started_ = closed_ = afterClose_ = escaped_ = false;
   }
@@ -471,6 +472,7 @@ class FastScanner {
   }
 
   const unsigned char* s_;
+  const char* readableEnd_;  // the end of the whole text, past this slice
   std::size_t n_;
   std::size_t begin_;
   unsigned char sep_;

@@ -65,13 +65,16 @@ class RecordBuilder {
     startRow();
   }
 
-  void field(std::string_view text) {
+  void field(std::string_view text) { field(text, nullptr); }
+  // A field inside the source text, which stays readable up to `readableEnd`.
+  void field(std::string_view text, const char* readableEnd) {
     // The row is made as wide as the header, of null cells, before its
     // fields come; each field's cell is then made right in its place. A
     // null cell owns nothing, so it is overwritten without being destroyed:
     // no capacity check, no look at the old cell, no copy through the stack.
     if (fieldsInRecord_ < rowWidth_)
-      ::new (static_cast<void*>(row_.data() + fieldsInRecord_)) SorvoCell(SorvoCell::text(text));
+      ::new (static_cast<void*>(row_.data() + fieldsInRecord_))
+          SorvoCell(readableEnd ? SorvoCell::textWithin(text, readableEnd) : SorvoCell::text(text));
     else if (!haveHeader_)
       headerField(text);
     ++fieldsInRecord_;

@@ -8,9 +8,13 @@
 // asks for everything: every value of the document is visited and checked
 // (the members an array key leaves out included), with no value nested in
 // more than 511 containers, so `[[[[…` fails like any other malformed
-// document and the recursion cannot exhaust the stack. Any malformed text fails with the one
-// message; the limits and the emptiness of the records are judged only once
-// the whole document has been found well-formed.
+// document and the recursion cannot exhaust the stack. Any malformed text
+// fails with the one message; the limits and the emptiness of the records
+// are judged only once the whole document has been found well-formed.
+//
+// A large array of records is read in parts at once (readInParts below);
+// whatever is not plainly well-formed there is read again in one part,
+// which alone decides every failure but the pre-scan's.
 
 #include "json_reader.h"
 
@@ -292,9 +296,9 @@ class Walk {
 
   // A string without escapes is its bytes as they stand (the parser has
   // checked its UTF-8 and control characters); only one with escapes is
-  // decoded, into the parser's string buffer.
-  // The token runs from the opening quote up to the next structural
-  // character, so the closing quote is its last byte but for blanks.
+  // decoded, into the parser's string buffer. The token runs from the
+  // opening quote up to the next structural character, so the closing quote
+  // is its last byte but for blanks.
   bool string(ondemand::value& value, std::string_view token, std::string_view& text) {
     std::size_t n = token.size();
     while (n > 1 && (token[n - 1] == ' ' || token[n - 1] == '\n' || token[n - 1] == '\r' || token[n - 1] == '\t')) --n;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -231,6 +233,33 @@ TEST(CellTest, ByteShortcutsAgreeWithEquality) {
       if (SorvoCellBits::sameHeapText(bitsA, bitsB)) {
         EXPECT_TRUE(equal);
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A text cut from a larger buffer, with other bytes right after it, makes
+// the same cell through textWithin as through text: same bytes, same hash,
+// and equal, for every length around the inline limit and for every room
+// left in the buffer.
+TEST(CellTest, TextWithinABufferEqualsTheTextAlone) {
+  const std::string buffer = "0123456789abcdefghij\xC3\xA9klmnopqrstuvwxyz-0123456789";
+  for (std::size_t start = 0; start < 12; ++start) {
+    for (std::size_t length = 0; start + length <= buffer.size() && length <= 20; ++length) {
+      const std::string_view text(buffer.data() + start, length);
+      if (length > 0 && (static_cast<unsigned char>(text.back()) == 0xC3)) continue;  // not a whole character
+      SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(length));
+      const SorvoCell alone = SorvoCell::text(text);
+      const SorvoCell within = SorvoCell::textWithin(text, buffer.data() + buffer.size());
+      if (length <= 14) {  // longer ones live apart, each in its own place
+        EXPECT_EQ(std::memcmp(&alone, &within, sizeof alone), 0);
+      }
+      EXPECT_EQ(within.textValue(), text);
+      EXPECT_EQ(within.hash(), alone.hash());
+      EXPECT_TRUE(within == alone);
     }
   }
 }

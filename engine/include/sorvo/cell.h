@@ -39,6 +39,23 @@ class SorvoCell {
     cell.words_[1] = high | (std::uint64_t{n} << 48);  // tag 0: inline text
     return cell;
   }
+  // As text(), for bytes inside a larger buffer that stays readable up to
+  // `readableEnd`: where 16 bytes from the text's start can be read, the
+  // inline form comes from two whole-word loads and masks, without the
+  // branches on the length that a text on its own needs.
+  static SorvoCell textWithin(std::string_view utf8, const char* readableEnd) {
+    const std::size_t n = utf8.size();
+    if (n > kInlineTextLimit || readableEnd - utf8.data() < 16) return text(utf8);
+    std::uint64_t low = SorvoByteWords::load<std::uint64_t>(utf8.data());
+    std::uint64_t high = SorvoByteWords::load<std::uint64_t>(utf8.data() + 8);
+    // The bytes past the text are cleared, as text() leaves them.
+    low &= n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    high &= n > 8 ? ~std::uint64_t{0} >> (8 * (16 - n)) : 0;
+    SorvoCell cell;
+    cell.words_[0] = low;
+    cell.words_[1] = high | (std::uint64_t{n} << 48);  // tag 0: inline text
+    return cell;
+  }
   static SorvoCell number(const Decimal& value);  // REQUIRES: !value.isNaN()
   static SorvoCell boolean(bool value);
   static SorvoCell null() { return SorvoCell(); }
