@@ -11,8 +11,6 @@
 #include <string_view>
 
 #include "json_reference_reader.h"
-#include "json_source_scan.h"
-#include "sorvo/error.h"
 #include "sorvo/text.h"
 
 namespace {
@@ -28,19 +26,6 @@ bool wellFormed(const SorvoJSONReference::Outcome& out) {
   return true;
 }
 
-std::string prescanned(std::string_view text, std::size_t pieceBytes) {
-  try {
-    const SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(text, pieceBytes);
-    std::string out = numbers.allJSON ? "json:" : "not json:";
-    for (const auto& run : numbers.runs) {
-      for (const SorvoCell& cell : run) out += " " + cell.display();
-    }
-    return out;
-  } catch (const SorvoError& e) {
-    return "error: " + e.message();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     key = text.substr(0, newline);
   const std::string_view document = key.empty() ? text : text.substr(key.size() + 1);
 
-  if (prescanned(document, 1 + size % 4) != prescanned(document, 0)) std::abort();
+  if (SorvoJSONReference::prescanOutcome(document, 1 + size % 4) != SorvoJSONReference::prescanOutcome(document, 0))
+    std::abort();
 
   const auto reader = SorvoJSONReference::readerOutcome(document, key);
   if (!wellFormed(reader)) std::abort();

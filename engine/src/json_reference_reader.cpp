@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "json_reader.h"
+#include "json_source_scan.h"
 #include "sorvo/cell.h"
 #include "sorvo/error.h"
 #include "sorvo/strict_decimal.h"
@@ -365,6 +366,19 @@ Outcome readerOutcome(std::string_view data, std::string_view arrayKey, std::siz
   // The bytes written for a read in parts are put back.
   if (!std::equal(data.begin(), data.end(), buffer.get())) out.error = "(the text was left changed)";
   return out;
+}
+
+std::string prescanOutcome(std::string_view text, std::size_t pieceBytes) {
+  try {
+    const SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(text, pieceBytes);
+    std::string out = numbers.allJSON ? "json:" : "not json:";
+    for (const auto& run : numbers.runs) {
+      for (const SorvoCell& cell : run) out += " " + cell.display();
+    }
+    return out;
+  } catch (const SorvoError& e) {
+    return "error: " + e.message();
+  }
 }
 
 }  // namespace SorvoJSONReference

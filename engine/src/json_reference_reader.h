@@ -34,4 +34,9 @@ std::optional<Outcome> read(std::string_view data, std::string_view arrayKey);
 Outcome readerOutcome(std::string_view data, std::string_view arrayKey);
 Outcome readerOutcome(std::string_view data, std::string_view arrayKey, std::size_t partBytes);
 
+// The number pre-scan's outcome in plain text, read in pieces of at least
+// `pieceBytes` (0: one piece): the grammar verdict and every cell, or the
+// message.
+std::string prescanOutcome(std::string_view text, std::size_t pieceBytes);
+
 }  // namespace SorvoJSONReference

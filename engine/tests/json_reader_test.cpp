@@ -399,21 +399,6 @@ TEST(JsonReaderTest, ReadingInPartsAnswersAsOnePartDoes) {
   }
 }
 
-// The pre-scan's outcome in plain text: the grammar verdict and every
-// cell, or the message.
-std::string prescanned(std::string_view text, std::size_t pieceBytes) {
-  try {
-    const SorvoJSONSource::Numbers numbers = SorvoJSONSource::prescanNumbers(text, pieceBytes);
-    std::string out = numbers.allJSON ? "json:" : "not json:";
-    for (const auto& run : numbers.runs) {
-      for (const SorvoCell& cell : run) out += " " + cell.display();
-    }
-    return out;
-  } catch (const SorvoError& e) {
-    return "error: " + e.message();
-  }
-}
-
 // A large text is pre-scanned in pieces at once, each starting after a line
 // break. Whatever the pieces' size, the outcome is that of one scan from the
 // start: line breaks inside strings (raw, escaped, after an escaped
@@ -429,10 +414,10 @@ TEST(JsonReaderTest, PreScanInPiecesMatchesOneScan) {
     const std::size_t count = 5 + random() % 60;
     for (std::size_t i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
     SCOPED_TRACE(text);
-    const std::string whole = prescanned(text, 0);
+    const std::string whole = SorvoJSONReference::prescanOutcome(text, 0);
     failures += whole.starts_with("error") ? 1 : 0;
     notJSON += whole.starts_with("not") ? 1 : 0;
-    for (const std::size_t pieceBytes : {1, 2, 3, 7, 64}) EXPECT_EQ(prescanned(text, pieceBytes), whole) << pieceBytes;
+    for (const std::size_t pieceBytes : {1, 2, 3, 7, 64}) EXPECT_EQ(SorvoJSONReference::prescanOutcome(text, pieceBytes), whole) << pieceBytes;
   }
   // The generator must reach failures and verdicts both ways.
   EXPECT_GT(failures, 300u);
