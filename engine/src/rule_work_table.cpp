@@ -24,7 +24,11 @@ WorkTable::WorkTable(const SorvoTable& input) : columns(input.columns), input_(&
 }
 
 WorkTable::WorkTable(SorvoTable&& input)
-    : columns(input.columns), ownedInput_(std::move(input)), ownsInput_(true), input_(&ownedInput_), read_(&ownedInput_) {
+    : columns(input.columns),
+      ownedInput_(std::move(input)),
+      ownsInput_(true),
+      input_(&ownedInput_),
+      read_(&ownedInput_) {
   sources_.reserve(columns.size());
   for (std::size_t c = 0; c < columns.size(); ++c) sources_.push_back({c, -1});
   identity(order_, ownedInput_.rows.size());
@@ -162,7 +166,8 @@ SorvoTable WorkTable::takeOwnedRows(const std::vector<SorvoCell*>& own) {
     for (std::size_t r = begin; r < end; ++r) {
       const std::uint32_t at = order_[r];
       SorvoRow row = std::move(inputRows[at]);
-      for (std::size_t c = 0; c < width; ++c) picks[c] = own[c] ? std::move(own[c][at]) : std::move(row[sources_[c].index]);
+      for (std::size_t c = 0; c < width; ++c)
+        picks[c] = own[c] ? std::move(own[c][at]) : std::move(row[sources_[c].index]);
       row.resize(width);  // every column a source picks exists, so this never grows
       for (std::size_t c = 0; c < width; ++c) row[c] = std::move(picks[c]);
       rows[r] = std::move(row);

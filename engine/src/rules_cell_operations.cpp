@@ -81,8 +81,8 @@ std::string_view displayOf(const SorvoCell& cell, std::string& scratch) {
   return {};
 }
 
-bool matches(const SorvoCell& cell, SorvoComparison test, const SorvoRule& rule, const std::optional<Decimal>& threshold,
-             std::string& scratch) {
+bool matches(const SorvoCell& cell, SorvoComparison test, const SorvoRule& rule,
+             const std::optional<Decimal>& threshold, std::string& scratch) {
   switch (test) {
     case SorvoComparison::equals:
       return SorvoText::equal(displayOf(cell, scratch), rule.value);

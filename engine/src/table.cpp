@@ -54,10 +54,11 @@ std::vector<std::string> SorvoTable::schema() const {
   // Rows in order, in blocks on the work pool: rows are separate blocks, so
   // reading a column at a time would walk the whole table once per column.
   const std::size_t width = columns.size();
-  const std::size_t blocks = std::max<std::size_t>(1, (rows.size() + SorvoRowBlocks::kBlockRows - 1) / SorvoRowBlocks::kBlockRows);
+  constexpr std::size_t kRows = SorvoRowBlocks::kBlockRows;
+  const std::size_t blocks = std::max<std::size_t>(1, (rows.size() + kRows - 1) / kRows);
   std::vector<std::vector<unsigned>> seenIn(blocks, std::vector<unsigned>(width, 0));
   SorvoRowBlocks::forEach(rows.size(), [&](std::size_t begin, std::size_t end) {
-    std::vector<unsigned>& seen = seenIn[begin / SorvoRowBlocks::kBlockRows];
+    std::vector<unsigned>& seen = seenIn[begin / kRows];
     std::size_t open = width;  // columns that may still show another kind
     for (std::size_t r = begin; r < end && open > 0; ++r) {
       const SorvoRow& row = rows[r];

@@ -34,7 +34,8 @@ bool valid(std::string_view text) {
   std::atomic<bool> ok{true};
   SorvoPool::run(slices, [&](std::size_t k) {
     if (!ok.load(std::memory_order_relaxed)) return;
-    if (!simdjson::validate_utf8(text.data() + cuts[k], cuts[k + 1] - cuts[k])) ok.store(false, std::memory_order_relaxed);
+    if (!simdjson::validate_utf8(text.data() + cuts[k], cuts[k + 1] - cuts[k]))
+      ok.store(false, std::memory_order_relaxed);
   });
   return ok.load();
 }

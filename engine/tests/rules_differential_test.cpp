@@ -132,7 +132,8 @@ TEST(RulesChain, RowByRowRulesOnALargeTableEqualItsPieces) {
   std::vector<SorvoRow> rows;
   for (int r = 0; r < kRows; ++r) {
     SorvoRow row;
-    row.push_back(SorvoCell::text(r % 3 == 0 ? "  padded " + std::to_string(r % 50) : "plain" + std::to_string(r % 50)));
+    const std::string tail = std::to_string(r % 50);
+    row.push_back(SorvoCell::text(r % 3 == 0 ? "  padded " + tail : "plain" + tail));
     row.push_back(r % 17 == 0 ? SorvoCell::text("") : SorvoCell::text(std::to_string(r % 400) + ".25"));
     row.push_back(SorvoCell::text(r == 37'123 ? "not a number" : std::to_string(r % 9)));
     rows.push_back(std::move(row));

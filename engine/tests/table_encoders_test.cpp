@@ -166,7 +166,8 @@ TEST(TableEncodersTest, LargeTablesEncodeAsTheirPiecesDo) {
     std::string (SorvoTable::*encode)(std::size_t) const;
     const std::string& expected;
   };
-  for (const auto& e : {Encoder{"csv", &SorvoTable::csvData, csvPieces}, Encoder{"json", &SorvoTable::jsonData, jsonPieces}}) {
+  for (const auto& e :
+       {Encoder{"csv", &SorvoTable::csvData, csvPieces}, Encoder{"json", &SorvoTable::jsonData, jsonPieces}}) {
     SCOPED_TRACE(e.name);
     const std::string full = (table.*e.encode)(std::numeric_limits<std::size_t>::max());
     EXPECT_EQ(full, e.expected);
