@@ -25,6 +25,7 @@
 #include "sorvo/json_writer.h"
 #include "sorvo/rules.h"
 #include "sorvo/text.h"
+#include "work_pool.h"
 
 namespace fs = std::filesystem;
 
@@ -47,6 +48,18 @@ class PhaseTimer {
   const SorvoPhaseObserver& observer_;
   SorvoPhase phase_;
   std::chrono::steady_clock::time_point start_;
+};
+
+// The summed wall time of one or more spans, read once they are over.
+class Stopwatch {
+ public:
+  void start() { begun_ = std::chrono::steady_clock::now(); }
+  void stop() { total_ += std::chrono::steady_clock::now() - begun_; }
+  double seconds() const { return std::chrono::duration<double>(total_).count(); }
+
+ private:
+  std::chrono::steady_clock::time_point begun_;
+  std::chrono::steady_clock::duration total_{};
 };
 
 [[noreturn]] void failFileSystem(int error, const std::string& what) { SorvoFiles::fail(error, what); }
@@ -199,51 +212,82 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   record.inputRows = static_cast<std::int64_t>(input.rows.size());
   SorvoPreview result;
   result.output = rulesStep(std::move(input), pipeline, stop, observer);
-  result.profile = statisticsStep(result.output, pipeline, observer);
   // Checked where a preview's failures would already have been reported.
   if (!pipeline.validatedSchema || !sameSchema(schema, *pipeline.validatedSchema))
     throw SorvoError("The source schema changed. Review a new preview before running again.");
 
-  // The budget lets the encoder stop soon after the limit instead of
-  // building an oversized text whole.
-  PhaseTimer encoding(observer, SorvoPhase::encode);
   const bool json = pipeline.outputFormat == SorvoFormat::json;
-  const std::string data = json ? result.output.jsonData(kPublicationLimit) : result.output.csvData(kPublicationLimit);
-  encoding.done();
-  if (data.size() > kPublicationLimit) throw SorvoError("The generated output exceeds the 60 MB publication limit.");
-  sorvo_check_cancel(stop);  // checkpoint: after the output is encoded; nothing is written yet
+  std::optional<StagingCleanup> cleanup;
+  fs::path destination;
+  fs::path staging;
+  fs::path published;
+  std::vector<fs::path> madeFolders;
+  mode_t fileMode = 0;
+  Stopwatch writing;
+  // The encoding and the data file's write, on the calling thread, while
+  // the statistics are worked out beside them: both only read the result.
+  // Its failures come first, as they did when the statistics went before.
+  const auto encodeAndWriteData = [&] {
+    // The budget lets the encoder stop soon after the limit instead of
+    // building an oversized text whole.
+    PhaseTimer encoding(observer, SorvoPhase::encode);
+    const std::string data =
+        json ? result.output.jsonData(kPublicationLimit) : result.output.csvData(kPublicationLimit);
+    encoding.done();
+    if (data.size() > kPublicationLimit) throw SorvoError("The generated output exceeds the 60 MB publication limit.");
+    sorvo_check_cancel(stop);  // checkpoint: after the output is encoded; nothing is written yet
 
-  PhaseTimer writing(observer, SorvoPhase::write);
-  // No file-system call can take a zero byte; passing the text on would
-  // silently cut the path short and publish somewhere else.
-  if (pipeline.destination.find('\0') != std::string::npos) failFileSystem(EINVAL, pipeline.destination);
-  const fs::path destination(pipeline.destination);
-  const std::vector<fs::path> madeFolders = makeDestination(destination);
+    writing.start();
+    // No file-system call can take a zero byte; passing the text on would
+    // silently cut the path short and publish somewhere else.
+    if (pipeline.destination.find('\0') != std::string::npos) failFileSystem(EINVAL, pipeline.destination);
+    destination = fs::path(pipeline.destination);
+    madeFolders = makeDestination(destination);
 
-  const std::string id = runID.text();
-  const auto startedUnix = static_cast<std::int64_t>(std::trunc(SorvoDate::toUnix(record.started)));
-  const fs::path staging = destination / (".sorvo-staging-" + id);
-  const fs::path published = destination / ("Sorvo-" + std::to_string(startedUnix) + "-" + id);
+    const std::string id = runID.text();
+    const auto startedUnix = static_cast<std::int64_t>(std::trunc(SorvoDate::toUnix(record.started)));
+    staging = destination / (".sorvo-staging-" + id);
+    published = destination / ("Sorvo-" + std::to_string(startedUnix) + "-" + id);
 
-  // A leftover staging folder of the same id fails here and is left alone.
-  if (::mkdir(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
-  StagingCleanup cleanup(staging);
-  if (::chmod(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
+    // A leftover staging folder of the same id fails here and is left alone.
+    if (::mkdir(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
+    cleanup.emplace(staging);
+    if (::chmod(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
 
-  record.outputRows = static_cast<std::int64_t>(result.output.rows.size());
-  record.outputBytes = static_cast<std::int64_t>(data.size());
-  record.outputPath = published.string();
-  record.ended = SorvoDate::now();
-  record.status = SorvoRunStatus::succeeded;
+    record.outputRows = static_cast<std::int64_t>(result.output.rows.size());
+    record.outputBytes = static_cast<std::int64_t>(data.size());
+    record.outputPath = published.string();
+    record.ended = SorvoDate::now();
+    record.status = SorvoRunStatus::succeeded;
 
-  const mode_t fileMode = defaultFileMode();
-  SorvoFiles::writeAtomically(staging / (json ? "data.json" : "data.csv"), data, fileMode);
+    fileMode = defaultFileMode();
+    SorvoFiles::writeAtomically(staging / (json ? "data.json" : "data.csv"), data, fileMode);
+    writing.stop();
+  };
+  Stopwatch profiling;
+  if (pipeline.includeProfile) {
+    SorvoPool::run(2, [&](std::size_t task) {
+      if (task == 0) {  // the caller's own
+        encodeAndWriteData();
+      } else {
+        profiling.start();
+        result.profile = SorvoProfile::make(result.output);
+        profiling.stop();
+      }
+    });
+  } else {
+    encodeAndWriteData();
+  }
+
+  if (observer && result.profile) observer(SorvoPhase::statistics, profiling.seconds());
+  writing.start();
   if (result.profile)
     SorvoFiles::writeAtomically(staging / "profile.json",
                                 SorvoJSON::write(result.profile->toJSON(), SorvoJSON::Layout::pretty), fileMode);
   SorvoFiles::writeAtomically(staging / "run.json", SorvoJSON::write(record.toJSON(), SorvoJSON::Layout::pretty),
                               fileMode);
-  writing.done();
+  writing.stop();
+  if (observer) observer(SorvoPhase::write, writing.seconds());
 
   sorvo_check_cancel(stop);  // checkpoint: before the final rename
   publish(staging, published);

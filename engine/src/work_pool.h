@@ -26,7 +26,7 @@ std::size_t width();
 // Runs task(0) … task(count - 1), each exactly once unless one throws: then
 // tasks not yet begun are skipped and, once the running ones end, the
 // exception of the lowest-numbered task that threw is rethrown. Tasks may
-// call run() themselves.
+// call run() themselves. task(0) always runs on the caller's thread.
 void run(std::size_t count, const std::function<void(std::size_t)>& task);
 
 }  // namespace SorvoPool

@@ -60,6 +60,31 @@ TEST(WorkPoolTest, CallsAtOnceShareTheWorkersAndNeverOutliveTheirCall) {
   EXPECT_LE(gauge.most.load(), static_cast<int>(SorvoPool::width()) + 1);
 }
 
+// A run tells its observer from the first task, so that task must run on
+// the calling thread, in nested calls and with other calls under way too.
+TEST(WorkPoolTest, TheFirstTaskRunsOnTheCallersThread) {
+  std::atomic<bool> busy = true;
+  std::thread other([&] {
+    while (busy) SorvoPool::run(8, [](std::size_t) { spin(); });
+  });
+  for (int round = 0; round < 50; ++round) {
+    const std::thread::id caller = std::this_thread::get_id();
+    SorvoPool::run(4, [&](std::size_t task) {
+      if (task == 0) {
+        EXPECT_EQ(std::this_thread::get_id(), caller);
+      }
+      const std::thread::id inner = std::this_thread::get_id();
+      SorvoPool::run(3, [&](std::size_t nested) {
+        if (nested == 0) {
+          EXPECT_EQ(std::this_thread::get_id(), inner);
+        }
+      });
+    });
+  }
+  busy = false;
+  other.join();
+}
+
 TEST(WorkPoolTest, TheLowestFailingTaskIsRethrownAndLaterOnesMaySkip) {
   std::vector<std::atomic<int>> ran(64);
   try {

@@ -24,8 +24,9 @@ struct SorvoPreview {
 enum class SorvoPhase { read, rules, statistics, encode, write };
 
 // Told on the calling thread as each phase ends, with its wall time in
-// seconds; statistics only when they are computed. For measuring tools;
-// the app passes none.
+// seconds; statistics only when they are computed. A run works them out
+// while it encodes and writes the data, and tells them just before the
+// write. For measuring tools; the app passes none.
 using SorvoPhaseObserver = std::function<void(SorvoPhase phase, double seconds)>;
 
 // Does a pipeline's work. Both operations are synchronous, hold no state and
