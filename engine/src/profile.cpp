@@ -141,10 +141,12 @@ class CountedTexts {
 struct ColumnState {
   bool seen[4] = {false, false, false, false};
   std::int64_t missing = 0;
-  SorvoKeys::FirstIndex index;  // distinct cell → its place in `values`
-  // The bytes and first row of each distinct cell, in first-seen order: most
-  // comparisons are settled by the bytes, without reaching into the rows.
-  std::vector<SorvoCellBits::Bits> values;
+  SorvoKeys::FirstIndex index;  // distinct cell → its place in `firstRows`
+  // The first row of each distinct cell, in first-seen order. The index
+  // compares with a stored cell only on a 32-bit tag match, which in a
+  // column of mostly distinct cells is rare, and a column of few distinct
+  // cells keeps their rows in the cache, so the rows are read back instead
+  // of keeping a copy of every distinct cell's bytes.
   std::vector<std::uint32_t> firstRows;
   SorvoDecimalRunningSum sum;  // of the numbers in row order
   std::vector<Ranked> ranked;  // one per number, in row order until finished
@@ -178,7 +180,7 @@ SorvoColumnProfile finishColumn(const SorvoTable& table, std::size_t column, Col
     if (state.seen[k]) out.types.emplace_back(kindNames[k]);
   std::sort(out.types.begin(), out.types.end());
   out.missing = state.missing;
-  out.distinct = static_cast<std::int64_t>(state.values.size());
+  out.distinct = static_cast<std::int64_t>(state.firstRows.size());
   auto& ranked = state.ranked;
   if (!ranked.empty()) {
     out.mean = mean(exactSum(table, column, state), ranked.size());
@@ -200,9 +202,9 @@ SorvoJSON::Value strings(const std::vector<std::string>& items) {
 // the hash of the columns in `keys`. Rows go in blocks: every hash of a
 // block is worked out and its slot prefetched first, then the lookups run in
 // row order, so the cache misses of the large index overlap.
-std::int64_t distinctRowCount(const std::vector<SorvoRow>& rows, const std::vector<std::size_t>& keys) {
-  SorvoKeys::FirstIndex distinctRows;
-  distinctRows.reserve(rows.size());
+// `distinctRows` is empty and sized for every row.
+std::int64_t distinctRowCount(const std::vector<SorvoRow>& rows, const std::vector<std::size_t>& keys,
+                              SorvoKeys::FirstIndex& distinctRows) {
   std::vector<SorvoTextHashMemo> texts(keys.size());
   std::int64_t distinct = 0;
   constexpr std::size_t kBlock = 16;
@@ -283,17 +285,17 @@ void scanColumn(const std::vector<SorvoRow>& rows, std::size_t c, ColumnState& s
       const auto r = static_cast<std::uint32_t>(i);
       const SorvoCell& cell = rows[i][c];
       const SorvoCellBits::Bits bits = SorvoCellBits::of(cell);
-      const auto ordinal = static_cast<std::uint32_t>(state.values.size());
+      const auto ordinal = static_cast<std::uint32_t>(state.firstRows.size());
       if (state.index.findOrInsert(hashes[i - start], ordinal, [&](std::uint32_t stored) {
-            const SorvoCellBits::Bits& value = state.values[stored];
+            const SorvoCell& first = rows[state.firstRows[stored]][c];
+            const SorvoCellBits::Bits value = SorvoCellBits::of(first);
             if (value == bits) return true;
             if (SorvoCellBits::decided(value) && SorvoCellBits::decided(bits)) return false;
-            // A repeated long text is found from the stored bits alone,
-            // without the cache misses of reaching its first row.
+            // A repeated long text is found from the bits alone, without
+            // reading and comparing its characters.
             if (SorvoCellBits::sameHeapText(value, bits)) return true;
-            return rows[state.firstRows[stored]][c] == cell;
+            return first == cell;
           }).second) {
-        state.values.push_back(bits);
         state.firstRows.push_back(r);
       }
       state.counted.remember(bits);
@@ -316,14 +318,16 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   // that tell a sample of rows apart (see key_sample.h).
   std::vector<unsigned char> rowKey(width, 0);
   std::vector<std::vector<std::uint64_t>> sampled(width);  // each column's hashes on the sample rows
+  std::vector<unsigned char> sampledNumbers(width, 0);
   for (const std::size_t c : SorvoKeySample::hashedKeys(width, rows.size(), [&](std::size_t c, std::size_t r) {
+         sampledNumbers[c] |= rows[r][c].isNumber();
          const std::size_t h = hashOf(rows[r][c], states[c].texts);
          sampled[c].push_back(h);
          return h;
        }))
     rowKey[c] = 1;
   // A column whose sample is mostly distinct (ids, prices, times) gets its
-  // index and values sized up front from the sample's share of distinct
+  // index and first rows sized up front from the sample's share of distinct
   // cells, so they are not grown and rehashed a dozen times on the way.
   for (std::size_t c = 0; c < width; ++c) {
     auto& hashes = sampled[c];
@@ -333,10 +337,16 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
     if (2 * distinctSampled <= hashes.size()) continue;
     const std::size_t expected = std::min(rows.size(), distinctSampled * (rows.size() / hashes.size() + 1));
     states[c].index.reserve(expected);
-    states[c].values.reserve(expected);
     states[c].firstRows.reserve(expected);
     std::vector<std::uint64_t>().swap(hashes);
   }
+  // The large parts are sized here rather than in the passes below, so that
+  // they come from memory this thread has freed (the rules' work), where
+  // the pool's threads would each take fresh memory of their own.
+  for (std::size_t c = 0; c < width; ++c)
+    if (sampledNumbers[c]) states[c].ranked.reserve(rows.size());
+  SorvoKeys::FirstIndex distinctRows;
+  distinctRows.reserve(rows.size());
   // The columns and the whole-row comparison are independent passes over
   // the rows, run on the work pool: each column in row order on its own,
   // so its sets, sums and numbers come out exactly as one pass makes them.
@@ -348,7 +358,8 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   profile.columns.resize(width);
   SorvoPool::run(width + 1, [&](std::size_t task) {
     if (task == 0) {
-      distinct = distinctRowCount(rows, keyColumns);
+      distinct = distinctRowCount(rows, keyColumns, distinctRows);
+      distinctRows = SorvoKeys::FirstIndex();  // released early, as the columns' sets are
       return;
     }
     const std::size_t c = task - 1;
