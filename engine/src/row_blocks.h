@@ -9,6 +9,7 @@
 #include <exception>
 #include <vector>
 
+#include "sorvo/table.h"
 #include "work_pool.h"
 
 namespace SorvoRowBlocks {
@@ -45,6 +46,22 @@ void forEachInOrder(std::size_t count, Body&& body) {
   });
   for (const auto& failure : failures)
     if (failure) std::rethrow_exception(failure);
+}
+
+// Empties `rows`, letting go of their cells and blocks in row blocks on the
+// work pool: a large table is millions of cells, and one thread releasing
+// them all held up the rules and the end of a run by a few milliseconds.
+inline void release(std::vector<SorvoRow>& rows) {
+  forEach(rows.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t r = begin; r < end; ++r) SorvoRow().swap(rows[r]);
+  });
+  std::vector<SorvoRow>().swap(rows);
+}
+
+// As release, for a table's columns of cells, one column a task.
+inline void release(std::vector<std::vector<SorvoCell>>& columns) {
+  SorvoPool::run(columns.size(), [&](std::size_t c) { std::vector<SorvoCell>().swap(columns[c]); });
+  columns.clear();
 }
 
 }  // namespace SorvoRowBlocks

@@ -79,9 +79,12 @@ void WorkTable::pick(const std::vector<std::size_t>& picked, std::vector<std::st
 }
 
 void WorkTable::replace(SorvoTable table) {
-  owned_.clear();
+  SorvoRowBlocks::release(owned_);
   built_ = std::move(table);
-  if (ownsInput_) ownedInput_ = SorvoTable();  // nothing reads the input again
+  if (ownsInput_) {  // nothing reads the input again
+    SorvoRowBlocks::release(ownedInput_.rows);
+    ownedInput_ = SorvoTable();
+  }
   read_ = &built_;
   columns = built_.columns;
   sources_.clear();
@@ -143,8 +146,10 @@ SorvoTable WorkTable::take() {
       }
     }
   });
-  owned_.clear();
+  SorvoRowBlocks::release(owned_);
+  SorvoRowBlocks::release(built_.rows);
   built_ = SorvoTable();
+  SorvoRowBlocks::release(ownedInput_.rows);
   ownedInput_ = SorvoTable();
   // The rules keep every table invariant (select checks its names), so the
   // result needs no second check.
@@ -173,8 +178,9 @@ SorvoTable WorkTable::takeOwnedRows(const std::vector<SorvoCell*>& own) {
       rows[r] = std::move(row);
     }
   });
-  owned_.clear();
-  ownedInput_ = SorvoTable();  // the rows no result row took, and the spent ones
+  SorvoRowBlocks::release(owned_);
+  SorvoRowBlocks::release(ownedInput_.rows);  // the rows no result row took, and the spent ones
+  ownedInput_ = SorvoTable();
   SorvoTable out;
   out.columns = std::move(columns);
   out.rows = std::move(rows);
