@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it with EINVAL
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -15,6 +19,7 @@
 #include "sorvo/error.h"
 #include "sorvo/file_io.h"
 #include "sorvo/table.h"
+#include "work_pool.h"
 
 namespace SorvoFetch {
 namespace {
@@ -48,7 +53,10 @@ class FileDescriptor {
 // A buffer of `size` bytes left uncleared: read() fills it, so clearing it
 // first would touch every page once more for nothing. A large one is asked
 // to sit on huge pages, which takes a 20 MB read from about 5,000 page
-// faults to about ten.
+// faults to about ten, and those pages are faulted in on the work pool
+// before the read: the kernel clears each 2 MiB page as it is first
+// touched, and on a virtual machine whose host backs memory lazily one
+// thread clearing ten of them took 3–60 ms where eight took about 4 ms.
 std::unique_ptr<char[]> freshBuffer(std::size_t size) {
   std::unique_ptr<char[]> buffer(new char[size]);
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -56,7 +64,19 @@ std::unique_ptr<char[]> freshBuffer(std::size_t size) {
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.get());
     const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+    if (last > first) {
+      ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+      const std::size_t pages = (last - first) / kHugePage;
+      const std::size_t parts = std::min<std::size_t>(pages, SorvoPool::width());
+      if (parts > 1)
+        SorvoPool::run(parts, [&](std::size_t part) {
+          const std::uintptr_t from = first + pages * part / parts * kHugePage;
+          const std::uintptr_t to = first + pages * (part + 1) / parts * kHugePage;
+          if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) == 0) return;
+          // An older kernel: a write to each page faults it in just the same.
+          for (std::uintptr_t at = from; at < to; at += 4096) *reinterpret_cast<volatile char*>(at) = 0;
+        });
+    }
   }
   return buffer;
 }
