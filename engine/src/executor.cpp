@@ -25,7 +25,6 @@
 #include "sorvo/json_writer.h"
 #include "sorvo/rules.h"
 #include "sorvo/text.h"
-#include "row_blocks.h"
 #include "work_pool.h"
 
 namespace fs = std::filesystem;
@@ -298,7 +297,6 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
   // the run is reported, or a crash could lose a result called published.
   SorvoFiles::syncFolder(destination);
   for (auto made = madeFolders.rbegin(); made != madeFolders.rend(); ++made) SorvoFiles::syncFolder(made->parent_path());
-  SorvoRowBlocks::release(result.output.rows);
   return record;
 }
 

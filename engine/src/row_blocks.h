@@ -51,6 +51,7 @@ void forEachInOrder(std::size_t count, Body&& body) {
 // Empties `rows`, letting go of their cells and blocks in row blocks on the
 // work pool: a large table is millions of cells, and one thread releasing
 // them all held up the rules and the end of a run by a few milliseconds.
+// SorvoTable's destructor and move assignment use it for large tables.
 inline void release(std::vector<SorvoRow>& rows) {
   forEach(rows.size(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) SorvoRow().swap(rows[r]);

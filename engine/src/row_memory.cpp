@@ -34,6 +34,7 @@ constexpr std::size_t kCredit = kRegionBytes / 16;
 // (and the unused credit) while a thread still carves from it.
 struct Region {
   std::atomic<std::size_t> live;
+  bool hugePages;  // how it was mapped, for its reuse
 };
 
 std::mutex& spareLock() {
@@ -45,12 +46,21 @@ std::vector<void*>& spares() {
   return *list;
 }
 
+// Regions emptied past the spares: their pages handed back to the kernel,
+// the address range kept for a later region of the same page kind.
+std::vector<void*>& cold(bool hugePages) {
+  static auto* huge = new std::vector<void*>();  // never destroyed, like the spares
+  static auto* ordinary = new std::vector<void*>();
+  return hugePages ? *huge : *ordinary;
+}
+
 void* mapRegion(bool hugePages) {
   {
     std::lock_guard guard(spareLock());
-    if (!spares().empty()) {
-      void* region = spares().back();
-      spares().pop_back();
+    for (std::vector<void*>* list : {&spares(), &cold(hugePages)}) {
+      if (list->empty()) continue;
+      void* region = list->back();
+      list->pop_back();
       return region;
     }
   }
@@ -67,7 +77,7 @@ void* mapRegion(bool hugePages) {
   return reinterpret_cast<void*>(aligned);
 }
 
-void unmapRegion(void* region) noexcept {
+void unmapRegion(void* region, bool hugePages) noexcept {
   {
     std::lock_guard guard(spareLock());
     if (spares().size() < kSpares) {
@@ -78,13 +88,26 @@ void unmapRegion(void* region) noexcept {
       }
     }
   }
+  // Handing the pages back leaves the mapping in place: unmapping takes the
+  // process's memory map for writing, so regions emptied on several threads
+  // at once (a large table released on the work pool) queued behind each
+  // other and behind every other thread's page faults.
+  if (::madvise(region, kRegionBytes, MADV_DONTNEED) == 0) {
+    std::lock_guard guard(spareLock());
+    try {
+      cold(hugePages).push_back(region);
+      return;
+    } catch (...) {
+    }
+  }
   ::munmap(region, kRegionBytes);
 }
 
 void unref(Region* region, std::size_t count) noexcept {
   if (region->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+    const bool hugePages = region->hugePages;
     region->~Region();
-    unmapRegion(region);
+    unmapRegion(region, hugePages);
   }
 }
 
@@ -100,7 +123,7 @@ class Carver {
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
       retire();
       char* base = static_cast<char*>(mapRegion(hugePages));
-      region_ = new (base) Region{{1 + kCredit}};
+      region_ = new (base) Region{{1 + kCredit}, hugePages};
       credit_ = kCredit;
       next_ = base + kHeader;
       end_ = base + kRegionBytes;

@@ -81,10 +81,7 @@ void WorkTable::pick(const std::vector<std::size_t>& picked, std::vector<std::st
 void WorkTable::replace(SorvoTable table) {
   SorvoRowBlocks::release(owned_);
   built_ = std::move(table);
-  if (ownsInput_) {  // nothing reads the input again
-    SorvoRowBlocks::release(ownedInput_.rows);
-    ownedInput_ = SorvoTable();
-  }
+  if (ownsInput_) ownedInput_ = SorvoTable();  // nothing reads the input again
   read_ = &built_;
   columns = built_.columns;
   sources_.clear();
@@ -147,9 +144,7 @@ SorvoTable WorkTable::take() {
     }
   });
   SorvoRowBlocks::release(owned_);
-  SorvoRowBlocks::release(built_.rows);
   built_ = SorvoTable();
-  SorvoRowBlocks::release(ownedInput_.rows);
   ownedInput_ = SorvoTable();
   // The rules keep every table invariant (select checks its names), so the
   // result needs no second check.
@@ -179,8 +174,7 @@ SorvoTable WorkTable::takeOwnedRows(const std::vector<SorvoCell*>& own) {
     }
   });
   SorvoRowBlocks::release(owned_);
-  SorvoRowBlocks::release(ownedInput_.rows);  // the rows no result row took, and the spent ones
-  ownedInput_ = SorvoTable();
+  ownedInput_ = SorvoTable();  // the rows no result row took, and the spent ones
   SorvoTable out;
   out.columns = std::move(columns);
   out.rows = std::move(rows);

@@ -27,7 +27,29 @@ bool namesAreUnique(const std::vector<std::string>& columns) {
   return true;
 }
 
+// The rows of a large table, let go of in row blocks on the work pool. A
+// smaller table, or one whose release the pool cannot take on (out of
+// memory), is left to the vector's own destructor.
+void releaseRows(std::vector<SorvoRow>& rows) noexcept {
+  if (rows.size() < 2 * SorvoRowBlocks::kBlockRows) return;
+  try {
+    SorvoRowBlocks::release(rows);
+  } catch (...) {
+  }
+}
+
 }  // namespace
+
+SorvoTable::~SorvoTable() { releaseRows(rows); }
+
+SorvoTable& SorvoTable::operator=(SorvoTable&& other) noexcept {
+  if (this != &other) {
+    releaseRows(rows);
+    columns = std::move(other.columns);
+    rows = std::move(other.rows);
+  }
+  return *this;
+}
 
 SorvoTable::SorvoTable(std::vector<std::string> columnNames, std::vector<SorvoRow> tableRows) {
   // The checks run in a fixed order and the first failure ends them; all

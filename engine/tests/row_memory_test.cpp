@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,37 @@ TEST(RowMemoryTest, RowsOutliveTheThreadThatMadeThemAndMoveBetweenThreads) {
   for (auto& thread : droppers) thread.join();
   EXPECT_EQ(rows.back().size(), 2000u);
   EXPECT_TRUE(rows.back().front().booleanValue());
+}
+
+// Large tables are released on the work pool, and the regions they empty
+// (far more than are kept as spares) are handed back and carved again:
+// tables made afterwards, on this thread and on another one, hold exactly
+// their own cells, also after one is moved over another.
+TEST(RowMemoryTest, RegionsOfReleasedTablesAreCarvedAgainIntact) {
+  constexpr std::size_t kRows = 40'000;
+  const auto makeTable = [](std::size_t rows, int tag) {
+    std::vector<SorvoRow> made(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+      for (int c = 0; c < 10; ++c) made[r].push_back(SorvoCell::text("t" + std::to_string(tag) + "r" + std::to_string(r)));
+    return SorvoTable({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, std::move(made));
+  };
+  const auto holds = [](const SorvoTable& table, int tag) {
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+      for (const SorvoCell& cell : table.rows[r])
+        if (cell.textValue() != "t" + std::to_string(tag) + "r" + std::to_string(r)) return false;
+    return true;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SorvoTable here = makeTable(kRows, 1);
+    SorvoTable there;
+    std::thread([&] { there = makeTable(kRows, 2); }).join();
+    ASSERT_TRUE(holds(here, 1));
+    ASSERT_TRUE(holds(there, 2));
+    here = makeTable(kRows, 3);  // the old rows go as the new ones arrive
+    there = SorvoTable();
+    ASSERT_TRUE(holds(here, 3));
+    EXPECT_TRUE(there.rows.empty());
+  }
 }
 
 TEST(RowMemoryTest, BlocksAreAlignedAndDoNotOverlap) {

@@ -33,6 +33,13 @@ struct SorvoTable {
   // Throws SorvoError "Use up to 500 uniquely named columns and 100,000
   // complete rows." when any invariant is broken.
   SorvoTable(std::vector<std::string> columns, std::vector<SorvoRow> rows);
+  // A large table's rows are let go of on the engine's work pool: a table
+  // of 100,000 rows is millions of cells, which took one thread 7–9 ms.
+  ~SorvoTable();
+  SorvoTable(const SorvoTable&) = default;
+  SorvoTable(SorvoTable&&) noexcept = default;
+  SorvoTable& operator=(const SorvoTable&) = default;
+  SorvoTable& operator=(SorvoTable&& other) noexcept;
 
   // One entry per column: "name:kinds" with the sorted non-null kinds joined
   // by "|", or "name:unknown".
