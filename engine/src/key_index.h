@@ -39,10 +39,14 @@ class FirstIndex {
   // Makes room for `count` keys at once, so filling it never rehashes.
   // REQUIRES: the index is empty.
   void reserve(std::size_t count) {
-    std::size_t size = slots_.size();
-    while (size < 2 * count) size *= 2;
+    const std::size_t size = slotsFor(count);
     if (size != slots_.size()) slots_.assign(size, Slot{});
   }
+  // Takes the memory a later reserve(count) fills, without touching it: the
+  // statistics take it on the calling thread, whose freed memory it reuses,
+  // and clear it on the pool thread that fills the index.
+  // REQUIRES: the index is empty.
+  void allocate(std::size_t count) { slots_.reserve(slotsFor(count)); }
 
   // Looks for a stored key equal to the candidate (`same(stored)` compares the
   // stored value's key with the candidate's). Returns the stored value and
@@ -77,6 +81,12 @@ class FirstIndex {
     std::uint32_t tag = 0;
     std::uint32_t value = kEmpty;
   };
+
+  std::size_t slotsFor(std::size_t count) const {
+    std::size_t size = slots_.size();
+    while (size < 2 * count) size *= 2;
+    return size;
+  }
 
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);

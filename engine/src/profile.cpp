@@ -329,24 +329,26 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   // A column whose sample is mostly distinct (ids, prices, times) gets its
   // index and first rows sized up front from the sample's share of distinct
   // cells, so they are not grown and rehashed a dozen times on the way.
+  std::vector<std::size_t> expected(width, 0);
   for (std::size_t c = 0; c < width; ++c) {
     auto& hashes = sampled[c];
     if (hashes.empty()) continue;
     std::sort(hashes.begin(), hashes.end());
     const auto distinctSampled = static_cast<std::size_t>(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
     if (2 * distinctSampled <= hashes.size()) continue;
-    const std::size_t expected = std::min(rows.size(), distinctSampled * (rows.size() / hashes.size() + 1));
-    states[c].index.reserve(expected);
-    states[c].firstRows.reserve(expected);
+    expected[c] = std::min(rows.size(), distinctSampled * (rows.size() / hashes.size() + 1));
+    states[c].index.allocate(expected[c]);
+    states[c].firstRows.reserve(expected[c]);
     std::vector<std::uint64_t>().swap(hashes);
   }
-  // The large parts are sized here rather than in the passes below, so that
+  // The large parts are taken here rather than in the passes below, so that
   // they come from memory this thread has freed (the rules' work), where
-  // the pool's threads would each take fresh memory of their own.
+  // the pool's threads would each take fresh memory of their own; the
+  // passes clear them, at once.
   for (std::size_t c = 0; c < width; ++c)
     if (sampledNumbers[c]) states[c].ranked.reserve(rows.size());
   SorvoKeys::FirstIndex distinctRows;
-  distinctRows.reserve(rows.size());
+  distinctRows.allocate(rows.size());
   // The columns and the whole-row comparison are independent passes over
   // the rows, run on the work pool: each column in row order on its own,
   // so its sets, sums and numbers come out exactly as one pass makes them.
@@ -358,11 +360,13 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   profile.columns.resize(width);
   SorvoPool::run(width + 1, [&](std::size_t task) {
     if (task == 0) {
+      distinctRows.reserve(rows.size());
       distinct = distinctRowCount(rows, keyColumns, distinctRows);
       distinctRows = SorvoKeys::FirstIndex();  // released early, as the columns' sets are
       return;
     }
     const std::size_t c = task - 1;
+    if (expected[c] != 0) states[c].index.reserve(expected[c]);
     scanColumn(rows, c, states[c]);
     profile.columns[c] = finishColumn(table, c, states[c]);
     states[c] = ColumnState();  // release the column's set and numbers early
