@@ -4,9 +4,11 @@
 // and a fresh process pays a page fault for every 4 KiB they cover, which
 // costs more than reading the source. So rows come from 2 MiB regions that
 // the kernel may back with huge pages: each thread carves its blocks one
-// after another from a region of its own, and a region goes back once every
-// block carved from it is released (on whichever thread). Blocks above
-// 16 KiB, such as whole columns, come from operator new as usual.
+// after another from a region of its own, and a region's memory goes back
+// to the kernel once every block carved from it is released (on whichever
+// thread); a few emptied regions are kept whole for reuse, and the address
+// range of the others is kept for later regions. Blocks above 16 KiB, such
+// as whole columns, come from operator new as usual.
 //
 // A region is only returned whole, so one long-kept row keeps its region's
 // 2 MiB; tables are made and dropped as a whole, which is what this suits.
