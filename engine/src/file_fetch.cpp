@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "source_fetch.h"
 #include "sorvo/error.h"
@@ -50,9 +51,9 @@ class FileDescriptor {
   int fd_;
 };
 
-// A buffer of `size` bytes left uncleared: read() fills it, so clearing it
-// first would touch every page once more for nothing. A large one is asked
-// to sit on huge pages, which takes a 20 MB read from about 5,000 page
+// A buffer of `size` bytes left uncleared: the read fills it, so clearing
+// it first would touch every page once more for nothing. A large one is
+// asked to sit on huge pages, which takes a 20 MB read from about 5,000 page
 // faults to about ten, and those pages are faulted in on the work pool
 // before the read: the kernel clears each 2 MiB page as it is first
 // touched, and on a virtual machine whose host backs memory lazily one
@@ -81,6 +82,37 @@ std::unique_ptr<char[]> freshBuffer(std::size_t size) {
   return buffer;
 }
 
+// Reads the first `size` bytes of a large file into `buffer` in parts on
+// the work pool: copying 20 MB out of the page cache on one thread, after
+// other threads had cleared the pages, took longer than the clearing.
+// Returns how many bytes are in: `size`, or 0 for a file shorter now than it
+// was (it is then read again from the start, whole). Throws as readFile
+// does for a failing read.
+std::size_t readInParts(int fd, char* buffer, std::size_t size, const std::string& path) {
+  constexpr std::size_t kPartBytes = std::size_t{2} << 20;
+  const std::size_t parts = std::min(size / kPartBytes, SorvoPool::width());
+  if (parts < 2) return 0;
+  std::vector<int> errors(parts, 0);  // per part: 0, an errno, or -1 when the file ended early
+  SorvoPool::run(parts, [&](std::size_t part) {
+    std::size_t at = size * part / parts;
+    const std::size_t end = size * (part + 1) / parts;
+    while (at < end) {
+      const ssize_t got = ::pread(fd, buffer + at, end - at, static_cast<off_t>(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        errors[part] = got < 0 ? errno : -1;
+        return;
+      }
+      at += static_cast<std::size_t>(got);
+    }
+  });
+  for (const int error : errors)
+    if (error > 0) SorvoFiles::fail(error, path);
+  for (const int error : errors)
+    if (error < 0) return 0;
+  return size;
+}
+
 }  // namespace
 
 FileBytes readFile(const std::string& path, std::stop_token stop, std::size_t spare) {
@@ -104,6 +136,10 @@ FileBytes readFile(const std::string& path, std::stop_token stop, std::size_t sp
     if (info.st_size > 0) capacity = static_cast<std::size_t>(info.st_size) + 1;
     capacity = std::min(capacity, want);
     bytes = freshBuffer(capacity + spare);
+    if (info.st_size > 0)
+      filled = readInParts(fd.get(), bytes.get(), std::min(capacity, static_cast<std::size_t>(info.st_size)), path);
+    // The rest, to the end of the file: all of it, for a small file or one
+    // that changed while its parts were read.
     while (filled < want) {
       if (filled == capacity) {
         // The file grew since fstat, or its size was not told (as in /proc).
@@ -113,7 +149,7 @@ FileBytes readFile(const std::string& path, std::stop_token stop, std::size_t sp
         bytes = std::move(grown);
         capacity = larger;
       }
-      const ssize_t got = ::read(fd.get(), bytes.get() + filled, capacity - filled);
+      const ssize_t got = ::pread(fd.get(), bytes.get() + filled, capacity - filled, static_cast<off_t>(filled));
       if (got < 0) {
         if (errno == EINTR) continue;
         SorvoFiles::fail(errno, path);
