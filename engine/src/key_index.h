@@ -5,6 +5,7 @@
 // stores only positions and hashes; the caller owns the rows and compares
 // keys itself, so no key is ever copied.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -31,7 +32,10 @@ inline std::uint64_t finish(std::uint64_t h) {
 }
 
 // Grows as keys arrive, so a column of five regions keeps a tiny table;
-// slots are 8 bytes (low hash bits and the stored value).
+// slots are 8 bytes (low hash bits and the stored value). An index is at
+// most 70 % full, of any size: a key's first slot is its hash bits scaled
+// to the size, so an index sized for 100,000 keys takes 1.1 MiB rather
+// than the 2 MiB of the next power of two.
 class FirstIndex {
  public:
   FirstIndex() { slots_.assign(16, Slot{}); }
@@ -56,18 +60,18 @@ class FirstIndex {
   // callers can overlap the memory waits of several lookups.
   // A small index stays in the cache anyway and is left alone.
   void prefetch(std::uint64_t hash) const {
-    if (slots_.size() >= kPrefetchFrom) __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & (slots_.size() - 1)]);
+    if (slots_.size() >= kPrefetchFrom) __builtin_prefetch(&slots_[first(static_cast<std::uint32_t>(hash), slots_.size())]);
   }
 
   template <typename Same>
   std::pair<std::uint32_t, bool> findOrInsert(std::uint64_t hash, std::uint32_t value, Same&& same) {
     const auto tag = static_cast<std::uint32_t>(hash);
-    std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+    const std::size_t size = slots_.size();
+    for (std::size_t at = first(tag, size);; at = at + 1 == size ? 0 : at + 1) {
       Slot& slot = slots_[at];
       if (slot.value == kEmpty) {
         slot = Slot{tag, value};
-        if (++size_ * 2 > slots_.size()) grow();
+        if (++size_ * 10 > size * 7) grow();
         return {value, true};
       }
       if (slot.tag == tag && same(slot.value)) return {slot.value, false};
@@ -82,20 +86,22 @@ class FirstIndex {
     std::uint32_t value = kEmpty;
   };
 
-  std::size_t slotsFor(std::size_t count) const {
-    std::size_t size = slots_.size();
-    while (size < 2 * count) size *= 2;
-    return size;
+  // The slot a tag's search starts at: its bits scaled to the size.
+  static std::size_t first(std::uint32_t tag, std::size_t size) {
+    return static_cast<std::size_t>((std::uint64_t{tag} * size) >> 32);
   }
+
+  // Slots for `count` keys at most 70 % full (at least as many as now).
+  std::size_t slotsFor(std::size_t count) const { return std::max(slots_.size(), count * 10 / 7 + 1); }
 
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t size = slots_.size();
     for (const Slot& slot : old) {
       if (slot.value == kEmpty) continue;
-      std::size_t at = slot.tag & mask;
-      while (slots_[at].value != kEmpty) at = (at + 1) & mask;
+      std::size_t at = first(slot.tag, size);
+      while (slots_[at].value != kEmpty) at = at + 1 == size ? 0 : at + 1;
       slots_[at] = slot;
     }
   }
