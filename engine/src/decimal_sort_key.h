@@ -51,6 +51,28 @@ struct SorvoDecimalSortKey {
     return {(3u << 16) | position, padded};
   }
 
+  // The same order in 12 bytes, for a compact decimal of at most 19 digits:
+  // `rank` as of() gives it and the digits padded to 19 places (of()'s
+  // 38-place padding is this one times 10^19, so the two order alike).
+  // False for a mantissa of 20 digits, which 64 bits cannot pad.
+  static bool narrowOfCompact(bool negative, std::uint64_t mantissa, int exponent, std::uint32_t& rank,
+                              std::uint64_t& digits) {
+    if (mantissa == 0) {
+      rank = 2u << 16;
+      digits = 0;
+      return true;
+    }
+    const int width = 64 - __builtin_clzll(mantissa);
+    int count = (width * 1233) >> 12;
+    if (mantissa >= static_cast<std::uint64_t>(power(count))) ++count;
+    if (count > 19) return false;
+    const auto padded = mantissa * static_cast<std::uint64_t>(power(19 - count));
+    const auto position = static_cast<std::uint32_t>(count + exponent + 512);
+    rank = negative ? (1u << 16) | (0xFFFFu - position) : (3u << 16) | position;
+    digits = negative ? ~padded : padded;
+    return true;
+  }
+
   friend auto operator<=>(const SorvoDecimalSortKey&, const SorvoDecimalSortKey&) = default;
 
  private:

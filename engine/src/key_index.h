@@ -60,7 +60,8 @@ class FirstIndex {
   // callers can overlap the memory waits of several lookups.
   // A small index stays in the cache anyway and is left alone.
   void prefetch(std::uint64_t hash) const {
-    if (slots_.size() >= kPrefetchFrom) __builtin_prefetch(&slots_[first(static_cast<std::uint32_t>(hash), slots_.size())]);
+    if (slots_.size() >= kPrefetchFrom)
+      __builtin_prefetch(&slots_[first(static_cast<std::uint32_t>(hash), slots_.size())]);
   }
 
   template <typename Same>

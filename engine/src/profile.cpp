@@ -57,6 +57,24 @@ struct Ranked {
   }
 };
 
+// A ranked number in 16 bytes, for a column whose numbers are all compact
+// decimals of at most 19 digits (nearly every column): a third less memory
+// for the list the median is selected from.
+struct NarrowRanked {
+  std::uint64_t digits;
+  std::uint32_t rank;
+  std::uint32_t row;
+
+  static bool ofCompact(const SorvoCellBits::CompactNumber& parts, std::uint32_t row, NarrowRanked& out) {
+    out.row = row;
+    return SorvoDecimalSortKey::narrowOfCompact(parts.negative, parts.mantissa, parts.exponent, out.rank, out.digits);
+  }
+  friend bool operator<(const NarrowRanked& a, const NarrowRanked& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return a.digits < b.digits;
+  }
+};
+
 // The decimal of a ranked number, read back from its cell.
 Decimal numberAt(const SorvoTable& table, std::size_t column, std::uint32_t row) {
   return *table.rows[row][column].numeric();
@@ -66,7 +84,8 @@ Decimal numberAt(const SorvoTable& table, std::size_t column, std::uint32_t row)
 // selection rather than a full sort. Values with equal keys are equal
 // decimals, so which of them is picked does not matter.
 // REQUIRES: `ranked` is not empty.
-std::optional<std::string> median(const SorvoTable& table, std::size_t column, std::vector<Ranked>& ranked) {
+template <typename Rank>
+std::optional<std::string> median(const SorvoTable& table, std::size_t column, std::vector<Rank>& ranked) {
   const std::size_t n = ranked.size();
   const auto upper = ranked.begin() + static_cast<std::ptrdiff_t>(n / 2);
   std::nth_element(ranked.begin(), upper, ranked.end());
@@ -149,7 +168,11 @@ struct ColumnState {
   // of keeping a copy of every distinct cell's bytes.
   std::vector<std::uint32_t> firstRows;
   SorvoDecimalRunningSum sum;  // of the numbers in row order
-  std::vector<Ranked> ranked;  // one per number, in row order until finished
+  // One per number, in row order until finished: narrow ones until a number
+  // needs the wide form, and then all of them wide.
+  std::vector<NarrowRanked> narrow;
+  std::vector<Ranked> ranked;
+  bool wide = false;
   SorvoTextHashMemo texts;     // hashes of recurring texts that are not plain ASCII
   CountedBytes counted;        // bytes of some cells already counted
   CountedTexts countedTexts;   // texts of some heap text cells already counted
@@ -165,12 +188,35 @@ std::size_t hashOf(const SorvoCell& cell, SorvoTextHashMemo& texts) {
 
 // The exact sum of a column's numbers in row order, as SorvoRules::exactSum
 // gives it (none where it fails): the running sum, or else the fold itself.
-std::optional<Decimal> exactSum(const SorvoTable& table, std::size_t column, const ColumnState& state) {
+template <typename Rank>
+std::optional<Decimal> exactSum(const SorvoTable& table, std::size_t column, const ColumnState& state,
+                                const std::vector<Rank>& ranked) {
   if (auto sum = state.sum.value()) return sum;
   Decimal sum;
-  for (const Ranked& number : state.ranked)
+  for (const Rank& number : ranked)
     if (Decimal::add(sum, numberAt(table, column, number.row), sum) != Decimal::Status::ok) return std::nullopt;
   return sum;
+}
+
+// The mean, minimum, maximum and median of a column's ranked numbers.
+template <typename Rank>
+void numberStatistics(const SorvoTable& table, std::size_t column, const ColumnState& state,
+                      std::vector<Rank>& ranked, SorvoColumnProfile& out) {
+  if (ranked.empty()) return;
+  out.mean = mean(exactSum(table, column, state, ranked), ranked.size());
+  const auto [low, high] = std::minmax_element(ranked.begin(), ranked.end());
+  out.minimum = numberAt(table, column, low->row).toString();
+  out.maximum = numberAt(table, column, high->row).toString();
+  out.median = median(table, column, ranked);
+}
+
+// Moves a column's numbers to the wide form, once one of them needs it.
+void widen(const std::vector<SorvoRow>& rows, std::size_t c, ColumnState& state) {
+  state.wide = true;
+  state.ranked.reserve(rows.size());
+  for (const NarrowRanked& number : state.narrow)
+    state.ranked.push_back(Ranked::of(*rows[number.row][c].numeric(), number.row));
+  std::vector<NarrowRanked>().swap(state.narrow);
 }
 
 SorvoColumnProfile finishColumn(const SorvoTable& table, std::size_t column, ColumnState& state) {
@@ -181,14 +227,10 @@ SorvoColumnProfile finishColumn(const SorvoTable& table, std::size_t column, Col
   std::sort(out.types.begin(), out.types.end());
   out.missing = state.missing;
   out.distinct = static_cast<std::int64_t>(state.firstRows.size());
-  auto& ranked = state.ranked;
-  if (!ranked.empty()) {
-    out.mean = mean(exactSum(table, column, state), ranked.size());
-    const auto [low, high] = std::minmax_element(ranked.begin(), ranked.end());
-    out.minimum = numberAt(table, column, low->row).toString();
-    out.maximum = numberAt(table, column, high->row).toString();
-    out.median = median(table, column, ranked);
-  }
+  if (state.wide)
+    numberStatistics(table, column, state, state.ranked, out);
+  else
+    numberStatistics(table, column, state, state.narrow, out);
   return out;
 }
 
@@ -267,15 +309,22 @@ void scanColumn(const std::vector<SorvoRow>& rows, std::size_t c, ColumnState& s
         state.index.prefetch(hashes[i - start]);
       }
       if (!missing && cell.isNumber()) {
-        if (state.ranked.empty()) state.ranked.reserve(rows.size() - i);
+        if (!state.wide && state.narrow.empty()) state.narrow.reserve(rows.size() - i);
         // Most numbers are inline: their parts are read from the cell's
         // bytes, without building a decimal.
         if (SorvoCellBits::CompactNumber parts; SorvoCellBits::inlineNumber(SorvoCellBits::of(cell), parts)) {
           state.sum.addCompact(parts.negative, parts.mantissa, parts.exponent);
-          state.ranked.push_back(Ranked::ofCompact(parts, r));
+          NarrowRanked narrow;
+          if (!state.wide && NarrowRanked::ofCompact(parts, r, narrow)) {
+            state.narrow.push_back(narrow);
+          } else {
+            if (!state.wide) widen(rows, c, state);
+            state.ranked.push_back(Ranked::ofCompact(parts, r));
+          }
         } else {
           const Decimal value = *cell.numeric();
           state.sum.add(value);
+          if (!state.wide) widen(rows, c, state);
           state.ranked.push_back(Ranked::of(value, r));
         }
       }
@@ -346,7 +395,7 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   // the pool's threads would each take fresh memory of their own; the
   // passes clear them, at once.
   for (std::size_t c = 0; c < width; ++c)
-    if (sampledNumbers[c]) states[c].ranked.reserve(rows.size());
+    if (sampledNumbers[c]) states[c].narrow.reserve(rows.size());
   SorvoKeys::FirstIndex distinctRows;
   distinctRows.allocate(rows.size());
   // The columns and the whole-row comparison are independent passes over

@@ -62,6 +62,44 @@ TEST(DecimalSortKeyTest, KeyFromCompactPartsEqualsTheDecimalKey) {
   }
 }
 
+// The 12-byte key of a compact decimal of up to 19 digits orders exactly
+// as the full key, at every digit count and power-of-ten boundary; a
+// mantissa of 20 digits has none.
+TEST(DecimalSortKeyTest, NarrowKeyOrdersAsTheFullKey) {
+  std::vector<Decimal> values = sampleDecimals();
+  for (std::uint64_t p = 1, k = 0; k < 20; ++k, p *= 10)
+    for (const std::uint64_t m : {p - 1, p, p + 1})
+      for (const int exponent : {-128, -3, 0, 5, 127})
+        for (const bool negative : {false, true})
+          if (auto d = Decimal::fromParts(negative, m, exponent)) values.push_back(*d);
+  values.push_back(*Decimal::fromParts(false, UINT64_MAX, 0));
+  struct Keys {
+    Decimal value;
+    SorvoDecimalSortKey full;
+    std::uint32_t rank;
+    std::uint64_t digits;
+  };
+  std::vector<Keys> narrow;
+  for (const Decimal& d : values) {
+    if (d.isNaN() || d.mantissa() > UINT64_MAX) continue;
+    const auto mantissa = static_cast<std::uint64_t>(d.mantissa());
+    Keys keys{d, SorvoDecimalSortKey::of(d), 0, 0};
+    const bool has =
+        SorvoDecimalSortKey::narrowOfCompact(d.isNegative(), mantissa, d.exponent(), keys.rank, keys.digits);
+    EXPECT_EQ(has, mantissa < 10'000'000'000'000'000'000ull) << d.toString();
+    if (has) narrow.push_back(keys);
+  }
+  ASSERT_GT(narrow.size(), 300u);
+  for (const Keys& a : narrow)
+    for (const Keys& b : narrow) {
+      const int got = a.rank != b.rank ? (a.rank < b.rank ? -1 : 1) : (a.digits < b.digits ? -1 : a.digits > b.digits);
+      if (got != sign(a.full <=> b.full)) {
+        ADD_FAILURE() << a.value.toString() << " <=> " << b.value.toString();
+        return;
+      }
+    }
+}
+
 // The radix order must equal the stable comparison sort, ties included:
 // lists drawn with many repeats, values equal but written differently, and
 // 38-digit values that differ only past the prefix the radix sort reads.

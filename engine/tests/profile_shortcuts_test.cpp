@@ -127,9 +127,13 @@ TEST(ProfileShortcuts, LargeTablesMatchThePlainRule) {
     row.push_back(draw % 13 == 0   ? SorvoCell::boolean(draw % 2 == 0)
                   : draw % 17 == 0 ? SorvoCell::number(*Decimal::fromParts(draw % 2 == 0, wide, -5))
                                    : SorvoCell::number(*Decimal::fromParts(draw % 5 == 0, draw % 100000, -2)));
+    // Compact numbers of up to 19 digits, then, late in the column, one of
+    // 20 digits, which needs the wide form of every number before it.
+    const std::uint64_t late = r == 9000 ? 12'345'678'901'234'567'890ull : draw % 9'999'999'999'999'999'999ull;
+    row.push_back(SorvoCell::number(*Decimal::fromParts(draw % 3 == 0, late, -static_cast<int>(draw % 7))));
     rows.push_back(std::move(row));
   }
-  const SorvoTable table({"id", "word", "number", "stamp", "mixed"}, rows);
+  const SorvoTable table({"id", "word", "number", "stamp", "mixed", "late"}, rows);
   const SorvoProfile profile = SorvoProfile::make(table);
 
   std::set<std::string> rowKeys;
