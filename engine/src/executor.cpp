@@ -265,7 +265,14 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
     writing.stop();
   };
   Stopwatch profiling;
-  if (pipeline.includeProfile) {
+  if (pipeline.includeProfile && SorvoPool::width() < 2) {
+    // One thread: the statistics first, as the encoding then reuses the
+    // memory they free.
+    profiling.start();
+    result.profile = SorvoProfile::make(result.output);
+    profiling.stop();
+    encodeAndWriteData();
+  } else if (pipeline.includeProfile) {
     SorvoPool::run(2, [&](std::size_t task) {
       if (task == 0) {  // the caller's own
         encodeAndWriteData();
