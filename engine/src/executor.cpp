@@ -265,25 +265,25 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
     writing.stop();
   };
   Stopwatch profiling;
-  if (pipeline.includeProfile && SorvoPool::width() < 2) {
-    // One thread: the statistics first, as the encoding then reuses the
-    // memory they free.
+  const auto workOutStatistics = [&] {
     profiling.start();
     result.profile = SorvoProfile::make(result.output);
     profiling.stop();
+  };
+  if (!pipeline.includeProfile) {
     encodeAndWriteData();
-  } else if (pipeline.includeProfile) {
-    SorvoPool::run(2, [&](std::size_t task) {
-      if (task == 0) {  // the caller's own
-        encodeAndWriteData();
-      } else {
-        profiling.start();
-        result.profile = SorvoProfile::make(result.output);
-        profiling.stop();
-      }
-    });
+  } else if (SorvoPool::width() < 2) {
+    // One thread: the statistics first, as the encoding then reuses the
+    // memory they free.
+    workOutStatistics();
+    encodeAndWriteData();
   } else {
-    encodeAndWriteData();
+    SorvoPool::run(2, [&](std::size_t task) {
+      if (task == 0)  // the caller's own
+        encodeAndWriteData();
+      else
+        workOutStatistics();
+    });
   }
 
   if (observer && result.profile) observer(SorvoPhase::statistics, profiling.seconds());
