@@ -1,6 +1,7 @@
 #include "sorvo/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -77,21 +78,31 @@ bool isASCIIWhiteSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 
 // Whether a code point can never change under NFC nor make a neighbour
 // change: NFC quick check "yes" and canonical combining class 0. A text made
 // only of such code points passes ICU's quick check, whose "yes" is exact.
-// The Basic Multilingual Plane is looked up once into a bit table.
+// The Basic Multilingual Plane is looked up into a bit table, 64 code
+// points at a time as texts first meet them: the whole plane up front cost
+// over a millisecond of the first rule to hash a non-ASCII text.
 bool isInertForNFC(UChar32 c) {
   return u_getCombiningClass(c) == 0 &&
          u_getIntPropertyValue(c, UCHAR_NFC_QUICK_CHECK) == UNORM_YES;
 }
 
 bool isInertForNFCFast(UChar32 c) {
-  static const std::vector<std::uint64_t> bmp = [] {
-    std::vector<std::uint64_t> bits(0x10000 / 64, 0);
-    for (UChar32 cp = 0; cp < 0x10000; ++cp)
-      if (isInertForNFC(cp)) bits[static_cast<std::size_t>(cp) / 64] |= std::uint64_t{1} << (cp % 64);
-    return bits;
-  }();
-  if (c < 0x10000) return (bmp[static_cast<std::size_t>(c) / 64] >> (c % 64)) & 1;
-  return isInertForNFC(c);
+  constexpr std::size_t kChunks = 0x10000 / 64;
+  // Threads that meet a chunk at once work out the same bits; a chunk's bits
+  // are stored before its flag, and read after it.
+  static std::atomic<std::uint64_t> bits[kChunks];
+  static std::atomic<std::uint64_t> known[kChunks / 64];
+  if (c >= 0x10000) return isInertForNFC(c);
+  const auto chunk = static_cast<std::size_t>(c) / 64;
+  const std::uint64_t flag = std::uint64_t{1} << (chunk % 64);
+  if (!(known[chunk / 64].load(std::memory_order_acquire) & flag)) {
+    std::uint64_t found = 0;
+    for (UChar32 at = 0; at < 64; ++at)
+      if (isInertForNFC(static_cast<UChar32>(chunk * 64) + at)) found |= std::uint64_t{1} << at;
+    bits[chunk].store(found, std::memory_order_relaxed);
+    known[chunk / 64].fetch_or(flag, std::memory_order_release);
+  }
+  return (bits[chunk].load(std::memory_order_relaxed) >> (c % 64)) & 1;
 }
 
 // True only for valid UTF-8 made of inert code points, which is therefore

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "text_reference.h"
@@ -252,6 +253,42 @@ TEST(TextTest, NFCShortcutAgreesAfterALetterForEveryCodePoint) {
         return;
       }
     }
+  }
+}
+
+// The shortcut's table is filled as texts meet its parts, by whichever
+// thread meets them first; threads meeting the same parts at once must all
+// get the full rule's answers. (ctest runs each test in a fresh process, so
+// the table starts empty here.)
+TEST(TextTest, NFCShortcutAgreesWhenThreadsFillItAtOnce) {
+  std::vector<std::string> texts;
+  for (char32_t c = 0x80; c < 0x10000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    std::string text = "a";
+    if (c < 0x800) {
+      text += static_cast<char>(0xC0 | (c >> 6));
+    } else {
+      text += static_cast<char>(0xE0 | (c >> 12));
+      text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    text += static_cast<char>(0x80 | (c & 0x3F));
+    texts.push_back(std::move(text));
+  }
+  std::vector<std::vector<std::size_t>> hashes(8);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& mine : hashes)
+      threads.emplace_back([&texts, &mine] {
+        for (const auto& text : texts) mine.push_back(SorvoText::hash(text));
+      });
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::size_t expected = SorvoText::hash(SorvoTextReference::nfc(texts[i]));
+    for (const auto& mine : hashes)
+      if (mine[i] != expected) {
+        ADD_FAILURE() << testing::PrintToString(texts[i]);
+        return;
+      }
   }
 }
 
