@@ -29,6 +29,7 @@ template <typename CellHash>
 std::vector<std::size_t> hashedKeys(std::size_t keyCount, std::size_t rowCount, CellHash&& cellHash) {
   constexpr std::size_t kSample = 1024;
   constexpr std::size_t kMostColumns = 3;
+  static_assert(kSample == 1024, "the probe below takes 11 bits for twice the sample");
   std::vector<std::size_t> all(keyCount);
   std::iota(all.begin(), all.end(), std::size_t{0});
   if (keyCount <= 1 || rowCount < 8 * kSample) return all;
@@ -42,12 +43,26 @@ std::vector<std::size_t> hashedKeys(std::size_t keyCount, std::size_t rowCount, 
       whole[i] = SorvoKeys::combine(whole[i], cellHashes[k][i]);
     }
   }
-  std::vector<std::uint64_t> scratch(kSample);
+  // Distinct hashes are counted in a table twice the sample's size, probed
+  // from a hash's top bits (finish() spreads them): the greedy choice below
+  // counts up to 60 times, and sorting for each count cost milliseconds.
+  constexpr std::size_t kSlots = 2 * kSample;
+  std::vector<std::uint64_t> slots(kSlots);
+  std::vector<bool> filled(kSlots);
   const auto distinct = [&](const std::vector<std::uint64_t>& running, const std::vector<std::uint64_t>* more) {
-    for (std::size_t i = 0; i < kSample; ++i)
-      scratch[i] = SorvoKeys::finish(more ? SorvoKeys::combine(running[i], (*more)[i]) : running[i]);
-    std::sort(scratch.begin(), scratch.end());
-    return static_cast<std::size_t>(std::unique(scratch.begin(), scratch.end()) - scratch.begin());
+    std::fill(filled.begin(), filled.end(), false);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < kSample; ++i) {
+      const std::uint64_t h = SorvoKeys::finish(more ? SorvoKeys::combine(running[i], (*more)[i]) : running[i]);
+      std::size_t at = static_cast<std::size_t>(h >> 53);  // 2^11 = kSlots
+      while (filled[at] && slots[at] != h) at = (at + 1) % kSlots;
+      if (!filled[at]) {
+        filled[at] = true;
+        slots[at] = h;
+        ++count;
+      }
+    }
+    return count;
   };
   const std::size_t target = distinct(whole, nullptr);
 
@@ -62,6 +77,7 @@ std::vector<std::size_t> hashedKeys(std::size_t keyCount, std::size_t rowCount, 
       if (count > bestCount) {
         best = k;
         bestCount = count;
+        if (count == kSample) break;  // no column can tell more rows apart
       }
     }
     used[best] = true;
