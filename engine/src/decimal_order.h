@@ -4,6 +4,7 @@
 // equal keys keep their list order in both directions.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "decimal_sort_key.h"
@@ -11,10 +12,11 @@
 namespace SorvoDecimalOrder {
 
 // Stable sort by key comparison: the rule itself.
-std::vector<std::uint32_t> byComparison(const std::vector<SorvoDecimalSortKey>& keys, bool ascending);
+std::vector<std::uint32_t> byComparison(std::span<const SorvoDecimalSortKey> keys, bool ascending);
 
 // The same order, found for long lists by a radix sort of a 64-bit prefix
-// of each key; only runs of equal prefixes are then compared in full.
-std::vector<std::uint32_t> sorted(const std::vector<SorvoDecimalSortKey>& keys, bool ascending);
+// of each key (long lists in row blocks on the work pool); only runs of
+// equal prefixes are then compared in full.
+std::vector<std::uint32_t> sorted(std::span<const SorvoDecimalSortKey> keys, bool ascending);
 
 }  // namespace SorvoDecimalOrder

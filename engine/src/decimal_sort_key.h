@@ -15,9 +15,11 @@
 
 #include "sorvo/decimal.h"
 
+// No member initialisers, so that a list of keys can be made unwritten and
+// filled by the threads that work out its parts; of() gives every key.
 struct SorvoDecimalSortKey {
-  std::uint32_t rank = 0;  // NaN, negative, zero, positive; then the position `a`
-  SorvoUInt128 digits = 0;  // the padded digits (inverted for negatives)
+  std::uint32_t rank;  // NaN, negative, zero, positive; then the position `a`
+  SorvoUInt128 digits;  // the padded digits (inverted for negatives)
 
   static SorvoDecimalSortKey of(const Decimal& d) {
     if (d.isNaN()) return {0, 0};

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "decimal_order.h"
 #include "decimal_sort_key.h"
+#include "row_blocks.h"
 #include "rule_operations.h"
 #include "sorvo/error.h"
 #include "sorvo/text.h"
@@ -64,21 +67,30 @@ void sort(WorkTable& table, const SorvoRule& rule) {
   const std::size_t presentCount = rowCount - missing.size();
   std::vector<std::uint32_t> newOrder;
   if (seen[static_cast<int>(SorvoCell::Kind::number)]) {
-    // Keys that order exactly as the decimals do, compared as integers.
-    std::vector<SorvoDecimalSortKey> keys;
-    std::vector<std::uint32_t> present;
-    keys.reserve(presentCount);
-    present.reserve(presentCount);
-    for (std::uint32_t i = 0; i < rowCount; ++i) {
-      if (auto value = cells[i].numeric()) {
-        keys.push_back(SorvoDecimalSortKey::of(*value));
-        present.push_back(i);
+    // Keys that order exactly as the decimals do, compared as integers,
+    // worked out in row blocks on the pool: a block's first key follows the
+    // present rows before it. `present` maps keys to rows where rows miss.
+    const auto keys = std::make_unique_for_overwrite<SorvoDecimalSortKey[]>(presentCount);
+    std::vector<std::uint32_t> present(missing.empty() ? 0 : presentCount);
+    SorvoRowBlocks::forEach(rowCount, [&](std::size_t begin, std::size_t end) {
+      const auto missingBefore = std::lower_bound(missing.begin(), missing.end(), begin) - missing.begin();
+      std::size_t at = begin - static_cast<std::size_t>(missingBefore);
+      for (std::size_t i = begin; i < end; ++i) {
+        if (auto value = cells[i].numeric()) {
+          keys[at] = SorvoDecimalSortKey::of(*value);
+          if (!present.empty()) present[at] = static_cast<std::uint32_t>(i);
+          ++at;
+        }
       }
-    }
-    const std::vector<std::uint32_t> byKey = SorvoDecimalOrder::sorted(keys, rule.ascending);
+    });
+    const std::vector<std::uint32_t> byKey =
+        SorvoDecimalOrder::sorted(std::span<const SorvoDecimalSortKey>(keys.get(), presentCount), rule.ascending);
     newOrder.reserve(rowCount);
     if (rule.ascending) newOrder.insert(newOrder.end(), missing.begin(), missing.end());
-    for (const std::uint32_t at : byKey) newOrder.push_back(present[at]);
+    if (present.empty())
+      newOrder.insert(newOrder.end(), byKey.begin(), byKey.end());
+    else
+      for (const std::uint32_t at : byKey) newOrder.push_back(present[at]);
     if (!rule.ascending) newOrder.insert(newOrder.end(), missing.begin(), missing.end());
   } else if (seen[static_cast<int>(SorvoCell::Kind::text)]) {
     // Texts order by the bytes of their NFC forms, which keeps the order

@@ -112,7 +112,7 @@ TEST(DecimalSortKeyTest, RadixOrderEqualsTheStableComparisonOrder) {
     pool.push_back(*Decimal::parse(text));
   }
   std::mt19937_64 random(11);
-  for (const std::size_t size : {std::size_t{1023}, std::size_t{1024}, std::size_t{5000}}) {
+  for (const std::size_t size : {std::size_t{1023}, std::size_t{1024}, std::size_t{5000}, std::size_t{40000}}) {
     for (const std::size_t distinct : {std::size_t{3}, std::size_t{40}, pool.size()}) {
       std::vector<SorvoDecimalSortKey> keys;
       for (std::size_t i = 0; i < size; ++i) keys.push_back(SorvoDecimalSortKey::of(pool[random() % distinct]));
@@ -121,6 +121,21 @@ TEST(DecimalSortKeyTest, RadixOrderEqualsTheStableComparisonOrder) {
         EXPECT_EQ(SorvoDecimalOrder::sorted(keys, ascending), SorvoDecimalOrder::byComparison(keys, ascending));
       }
     }
+  }
+  // Long lists split into buckets by their highest differing bits: values
+  // crowded into a narrow range (so into a few large buckets sorted by
+  // their lower bits), a few far from them, and both signs.
+  std::vector<SorvoDecimalSortKey> crowded;
+  for (int i = 0; i < 40'000; ++i) {
+    const std::uint64_t r = random();
+    const std::string text = r % 20 == 0   ? "-" + std::to_string(r % 97) + ".25"
+                             : r % 20 == 1 ? std::to_string(r % 5) + "." + std::to_string(r % 1000)
+                                           : "1000." + std::to_string(r % 100'000);
+    crowded.push_back(SorvoDecimalSortKey::of(*Decimal::parse(text)));
+  }
+  for (const bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "crowded up" : "crowded down");
+    EXPECT_EQ(SorvoDecimalOrder::sorted(crowded, ascending), SorvoDecimalOrder::byComparison(crowded, ascending));
   }
 }
 

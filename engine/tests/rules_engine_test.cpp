@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -312,6 +314,38 @@ TEST(RulesSort, StableWithMissingFirstAscendingAndLastDescending) {
     std::string order;
     for (const auto& row : out.rows) order += row[1].textValue();
     EXPECT_EQ(order, c.order);
+  }
+}
+
+// A large column's keys are worked out in row blocks, each block's first
+// key placed after the present rows before it: missing cells spread over
+// the blocks, and a run of them across a block's edge, must leave the
+// order a plain stable sort gives.
+TEST(RulesSort, LargeColumnsWithMissingCellsOrderAsAPlainStableSort) {
+  constexpr int kRows = 40'000;
+  std::vector<SorvoRow> rows;
+  std::vector<std::pair<std::optional<Decimal>, int>> plain;
+  for (int r = 0; r < kRows; ++r) {
+    const bool missing = r % 7 == 3 || (r >= 8'100 && r < 8'300);
+    const std::string text = std::to_string((r * 7919) % 501) + (r % 2 ? ".50" : ".5");
+    rows.push_back({missing ? Null() : N(text), T(std::to_string(r))});
+    plain.push_back({missing ? std::nullopt : Decimal::parse(text), r});
+  }
+  const SorvoTable table({"v", "row"}, std::move(rows));
+  for (const bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "ascending" : "descending");
+    auto expected = plain;
+    std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+      if (!a.first || !b.first) return ascending ? !a.first && b.first : a.first && !b.first;
+      return ascending ? *a.first < *b.first : *b.first < *a.first;
+    });
+    const SorvoTable out = run(table, sortRule("v", ascending));
+    ASSERT_EQ(out.rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if (out.rows[i][1].textValue() != std::to_string(expected[i].second)) {
+        ADD_FAILURE() << "row " << i << " is " << out.rows[i][1].textValue() << ", not " << expected[i].second;
+        return;
+      }
   }
 }
 
