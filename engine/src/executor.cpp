@@ -25,6 +25,7 @@
 #include "sorvo/json_writer.h"
 #include "sorvo/rules.h"
 #include "sorvo/text.h"
+#include "table_text.h"
 #include "work_pool.h"
 
 namespace fs = std::filesystem;
@@ -231,10 +232,11 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
     // The budget lets the encoder stop soon after the limit instead of
     // building an oversized text whole.
     PhaseTimer encoding(observer, SorvoPhase::encode);
-    const std::string data =
-        json ? result.output.jsonData(kPublicationLimit) : result.output.csvData(kPublicationLimit);
+    const std::vector<std::string> data = json ? SorvoTableText::json(result.output, kPublicationLimit)
+                                               : SorvoTableText::csv(result.output, kPublicationLimit);
+    const std::size_t dataBytes = SorvoTableText::size(data);
     encoding.done();
-    if (data.size() > kPublicationLimit) throw SorvoError("The generated output exceeds the 60 MB publication limit.");
+    if (dataBytes > kPublicationLimit) throw SorvoError("The generated output exceeds the 60 MB publication limit.");
     sorvo_check_cancel(stop);  // checkpoint: after the output is encoded; nothing is written yet
 
     writing.start();
@@ -255,7 +257,7 @@ SorvoRun run(const SorvoPipeline& pipeline, const std::optional<std::string>& be
     if (::chmod(staging.c_str(), 0700) != 0) failFileSystem(errno, staging.string());
 
     record.outputRows = static_cast<std::int64_t>(result.output.rows.size());
-    record.outputBytes = static_cast<std::int64_t>(data.size());
+    record.outputBytes = static_cast<std::int64_t>(dataBytes);
     record.outputPath = published.string();
     record.ended = SorvoDate::now();
     record.status = SorvoRunStatus::succeeded;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <random>
+#include <span>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -96,7 +97,10 @@ std::string read(const fs::path& path) {
   return out;
 }
 
-void writeAtomically(const fs::path& path, std::string_view bytes, mode_t modeForNewFile, ExistingMode existing) {
+namespace {
+
+void writePiecesAtomically(const fs::path& path, std::span<const std::string_view> pieces, mode_t modeForNewFile,
+                           ExistingMode existing) {
   mode_t mode = modeForNewFile & 07777;
   if (existing == ExistingMode::keep) {
     struct stat info {};
@@ -121,7 +125,7 @@ void writeAtomically(const fs::path& path, std::string_view bytes, mode_t modeFo
 
   try {
     if (::fchmod(fd.get(), mode) != 0) fail(errno, temporary);
-    writeAll(fd.get(), bytes, temporary);
+    for (const std::string_view piece : pieces) writeAll(fd.get(), piece, temporary);
     if (::fsync(fd.get()) != 0) fail(errno, temporary);
     if (fd.release() != 0) fail(errno, temporary);
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, path);
@@ -130,6 +134,18 @@ void writeAtomically(const fs::path& path, std::string_view bytes, mode_t modeFo
     throw;
   }
   syncFolder(folder);
+}
+
+}  // namespace
+
+void writeAtomically(const fs::path& path, std::string_view bytes, mode_t modeForNewFile, ExistingMode existing) {
+  writePiecesAtomically(path, std::span<const std::string_view>(&bytes, 1), modeForNewFile, existing);
+}
+
+void writeAtomically(const fs::path& path, const std::vector<std::string>& pieces, mode_t modeForNewFile,
+                     ExistingMode existing) {
+  const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+  writePiecesAtomically(path, views, modeForNewFile, existing);
 }
 
 void makeFolders(const fs::path& path, mode_t mode) {

@@ -1,19 +1,21 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "row_blocks.h"
+#include "table_text.h"
 #include "sorvo/json_writer.h"
 #include "work_pool.h"
 #include "sorvo/table.h"
 
-// The result files. Both grow one string row by row and stop as soon as it
-// passes the byte budget, so a table whose result would be refused never
-// costs more than one row past the limit.
+// The result files, spelt row by row (a large table in blocks of rows, see
+// table_text.h) and stopped soon after they pass the byte budget, so a
+// table whose result would be refused never costs much more than the limit.
 
 namespace {
 
@@ -79,65 +81,66 @@ void appendCSVRow(std::string& out, const SorvoRow& row) {
   out += "\r\n";
 }
 
-// The text of a large table, measured and then written in blocks of rows on
-// the work pool, each block straight into its place after `head`: rows are
-// spelt by appendRow(text, r) into a scratch text each time, so a block
-// needs no buffer of its own. Nothing when the table is small, there is no
-// second thread, or the text would pass the budget (the caller then spells
-// it row by row and stops soon after the budget).
+// The text in pieces: `head`, then appendRow(text, r) for every row, then
+// `tail`. A large table is spelt in blocks of rows on the work pool, each
+// block into its own piece (the first starts with the head, the last ends
+// with the tail). Every block stops once the bytes spelt so far, which
+// blocks add up every 256 rows, pass the budget: the total then passes it
+// too, so a stop never cuts short a text within the budget.
 template <typename AppendRow>
-std::optional<std::string> inBlocks(const std::string& head, std::size_t tail, std::size_t rowCount,
-                                    std::size_t byteBudget, AppendRow&& appendRow) {
+std::vector<std::string> inPieces(bool inBlocks, std::string head, std::string_view tail, std::size_t rowCount,
+                                  std::size_t byteBudget, std::size_t rowEstimate, AppendRow&& appendRow) {
   const std::size_t blocks = (rowCount + SorvoRowBlocks::kBlockRows - 1) / SorvoRowBlocks::kBlockRows;
-  if (blocks < 2 || SorvoPool::width() < 2) return std::nullopt;
-  const auto each = [&](std::size_t b, auto&& take) {
-    std::string scratch;
-    const std::size_t end = std::min(rowCount, (b + 1) * SorvoRowBlocks::kBlockRows);
-    for (std::size_t r = b * SorvoRowBlocks::kBlockRows; r < end; ++r) {
-      scratch.clear();
-      appendRow(scratch, r);
-      take(scratch);
+  if (!inBlocks || blocks < 2 || SorvoPool::width() < 2) {
+    std::string out = std::move(head);
+    out.reserve(std::min<std::size_t>(byteBudget, out.size() + rowCount * rowEstimate + tail.size()));
+    for (std::size_t r = 0; r < rowCount; ++r) {
+      if (out.size() > byteBudget) return {std::move(out)};
+      appendRow(out, r);
     }
-  };
-  std::vector<std::size_t> offsets(blocks + 1, 0);
+    out += tail;
+    return {std::move(out)};
+  }
+  constexpr std::size_t kCountEvery = 256;
+  std::atomic<std::size_t> spelt{head.size()};
+  std::vector<std::string> pieces(blocks);
+  pieces.front() = std::move(head);
   SorvoPool::run(blocks, [&](std::size_t b) {
-    std::size_t size = 0;
-    each(b, [&](const std::string& text) { size += text.size(); });
-    offsets[b + 1] = size;
+    std::string& out = pieces[b];
+    const std::size_t begin = b * SorvoRowBlocks::kBlockRows;
+    const std::size_t end = std::min(rowCount, begin + SorvoRowBlocks::kBlockRows);
+    // Room for the block as its first row measures it, with a margin.
+    const std::size_t first = out.size();
+    appendRow(out, begin);
+    out.reserve(first + (out.size() - first) * (end - begin) * 5 / 4 + 64);
+    std::size_t counted = 0;
+    for (std::size_t r = begin + 1; r < end; ++r) {
+      if ((r - begin) % kCountEvery == 0) {
+        if (spelt.fetch_add(out.size() - counted, std::memory_order_relaxed) + out.size() - counted > byteBudget)
+          return;
+        counted = out.size();
+      }
+      appendRow(out, r);
+    }
   });
-  offsets[0] = head.size();
-  for (std::size_t b = 0; b < blocks; ++b) offsets[b + 1] += offsets[b];
-  if (offsets[blocks] + tail > byteBudget) return std::nullopt;
-  std::string out = head;
-  out.resize(offsets[blocks]);
-  SorvoPool::run(blocks, [&](std::size_t b) {
-    char* at = out.data() + offsets[b];
-    each(b, [&](const std::string& text) { at = std::copy(text.begin(), text.end(), at); });
-  });
-  return out;
+  pieces.back() += tail;
+  return pieces;
 }
 
-}  // namespace
-
-std::string SorvoTable::csvData(std::size_t byteBudget) const {
-  std::string out;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (c) out += ',';
-    appendCSVField(out, columns[c]);
+std::vector<std::string> csvPieces(const SorvoTable& table, std::size_t byteBudget, bool inBlocks) {
+  std::string head;
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    if (c) head += ',';
+    appendCSVField(head, table.columns[c]);
   }
-  out += "\r\n";
-  if (auto whole = inBlocks(out, 0, rows.size(), byteBudget,
-                            [&](std::string& text, std::size_t r) { appendCSVRow(text, rows[r]); }))
-    return std::move(*whole);
-  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (columns.size() * 8 + 2)));
-  for (const auto& row : rows) {
-    if (out.size() > byteBudget) break;
-    appendCSVRow(out, row);
-  }
-  return out;
+  head += "\r\n";
+  return inPieces(inBlocks, std::move(head), "", table.rows.size(), byteBudget, table.columns.size() * 8 + 2,
+                  [&](std::string& text, std::size_t r) { appendCSVRow(text, table.rows[r]); });
 }
 
-std::string SorvoTable::jsonData(std::size_t byteBudget) const {
+std::vector<std::string> jsonPieces(const SorvoTable& table, std::size_t byteBudget, bool inBlocks) {
+  const auto& columns = table.columns;
+  const auto& rows = table.rows;
   // Members in the order of their names' UTF-8 bytes, worked out once, each
   // with its indented key already written.
   std::vector<std::size_t> order(columns.size());
@@ -165,18 +168,46 @@ std::string SorvoTable::jsonData(std::size_t byteBudget) const {
     }
     out += (r + 1 < rows.size()) ? "  },\n" : "  }\n";
   };
-  if (auto whole = inBlocks("[\n", 1, rows.size(), byteBudget, appendRow)) {
-    *whole += ']';
-    return std::move(*whole);
-  }
+  const std::size_t rowEstimate = keyBytes + columns.size() * 10 + 10;
+  return inPieces(inBlocks, rows.empty() ? "[\n\n" : "[\n", "]", rows.size(), byteBudget, rowEstimate, appendRow);
+}
+
+// One text: a text past the budget is spelt again row by row, so that it
+// is the whole text's start, ending at most a row past the budget.
+std::string joined(std::vector<std::string> pieces, std::size_t byteBudget,
+                   std::vector<std::string> (*spell)(const SorvoTable&, std::size_t, bool), const SorvoTable& table) {
+  if (pieces.size() > 1 && SorvoTableText::size(pieces) > byteBudget) pieces = spell(table, byteBudget, false);
+  if (pieces.size() == 1) return std::move(pieces.front());
   std::string out;
-  out.reserve(std::min<std::size_t>(byteBudget, 64 + rows.size() * (keyBytes + columns.size() * 10 + 10)));
-  out += "[\n";
-  if (rows.empty()) out += '\n';
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (out.size() > byteBudget) return out;
-    appendRow(out, r);
-  }
-  out += ']';
+  out.reserve(SorvoTableText::size(pieces));
+  for (const auto& piece : pieces) out += piece;
   return out;
+}
+
+}  // namespace
+
+namespace SorvoTableText {
+
+std::size_t size(const std::vector<std::string>& pieces) {
+  std::size_t total = 0;
+  for (const auto& piece : pieces) total += piece.size();
+  return total;
+}
+
+std::vector<std::string> csv(const SorvoTable& table, std::size_t byteBudget) {
+  return csvPieces(table, byteBudget, true);
+}
+
+std::vector<std::string> json(const SorvoTable& table, std::size_t byteBudget) {
+  return jsonPieces(table, byteBudget, true);
+}
+
+}  // namespace SorvoTableText
+
+std::string SorvoTable::csvData(std::size_t byteBudget) const {
+  return joined(csvPieces(*this, byteBudget, true), byteBudget, csvPieces, *this);
+}
+
+std::string SorvoTable::jsonData(std::size_t byteBudget) const {
+  return joined(jsonPieces(*this, byteBudget, true), byteBudget, jsonPieces, *this);
 }

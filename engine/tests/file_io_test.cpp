@@ -101,6 +101,15 @@ TEST(FileIOTest, ReplacesTheFileAsAWholeSoOpenReadersKeepTheOldOne) {
   EXPECT_EQ(modelReadBytes(path), "new");
 }
 
+TEST(FileIOTest, PiecesAreWrittenOneAfterAnother) {
+  ModelTempFolder temp;
+  const fs::path path = temp.path() / "t";
+  SorvoFiles::writeAtomically(path, std::vector<std::string>{"one,", "", std::string(100'000, 'x'), "\r\n"}, 0600);
+  EXPECT_EQ(modelReadBytes(path), "one," + std::string(100'000, 'x') + "\r\n");
+  SorvoFiles::writeAtomically(path, std::vector<std::string>{}, 0600);
+  EXPECT_EQ(modelReadBytes(path), "");
+}
+
 TEST(FileIOTest, FailedWriteLeavesTargetAndFolderAsTheyWere) {
   ModelTempFolder temp;
   fs::create_directory(temp.path() / "target");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sorvo/table.h"
+#include "table_text.h"
 
 namespace {
 
@@ -179,6 +180,18 @@ TEST(TableEncodersTest, LargeTablesEncodeAsTheirPiecesDo) {
       EXPECT_LT(cut.size(), budget + 800);  // at most about one record past the budget
       EXPECT_EQ(full.compare(0, cut.size(), cut), 0);
     }
+  }
+  // The pieces a run writes one after another: the whole text within the
+  // budget, and over it when the text is, even by one byte.
+  using Pieces = std::tuple<const char*, std::vector<std::string> (*)(const SorvoTable&, std::size_t), std::string>;
+  for (const auto& [name, pieces, whole] : {Pieces{"csv", SorvoTableText::csv, table.csvData()},
+                                            Pieces{"json", SorvoTableText::json, table.jsonData()}}) {
+    SCOPED_TRACE(name);
+    std::string joined;
+    for (const auto& piece : pieces(table, whole.size())) joined += piece;
+    EXPECT_EQ(joined, whole);
+    for (const std::size_t budget : {whole.size() - 1, whole.size() / 3, std::size_t{0}})
+      EXPECT_GT(SorvoTableText::size(pieces(table, budget)), budget) << budget;
   }
 }
 

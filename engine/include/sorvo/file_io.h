@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // File operations shared by the store and the executor. Every failure throws
 // std::system_error with the OS's own text (strerror) and the path.
@@ -24,6 +25,9 @@ enum class ExistingMode {
 // On failure the temporary file is removed and the target is untouched.
 void writeAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t modeForNewFile,
                      ExistingMode existing = ExistingMode::keep);
+// The same for a file whose bytes are `pieces`, one after another.
+void writeAtomically(const std::filesystem::path& path, const std::vector<std::string>& pieces,
+                     mode_t modeForNewFile, ExistingMode existing = ExistingMode::keep);
 
 // Creates `path` and any missing parents with mkdir, then chmod to `mode`
 // (so umask does not narrow it). Existing folders keep their permissions;
