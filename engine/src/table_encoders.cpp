@@ -89,17 +89,22 @@ void appendCSVRow(std::string& out, const SorvoRow& row) {
 // too, so a stop never cuts short a text within the budget.
 template <typename AppendRow>
 std::vector<std::string> inPieces(bool inBlocks, std::string head, std::string_view tail, std::size_t rowCount,
-                                  std::size_t byteBudget, std::size_t rowEstimate, AppendRow&& appendRow) {
+                                  std::size_t byteBudget, AppendRow&& appendRow) {
   const std::size_t blocks = (rowCount + SorvoRowBlocks::kBlockRows - 1) / SorvoRowBlocks::kBlockRows;
   if (!inBlocks || blocks < 2 || SorvoPool::width() < 2) {
-    std::string out = std::move(head);
-    out.reserve(std::min<std::size_t>(byteBudget, out.size() + rowCount * rowEstimate + tail.size()));
+    // Moved into place: a braced list would copy the text.
+    std::vector<std::string> one(1);
+    std::string& out = one.front();
+    out = std::move(head);
     for (std::size_t r = 0; r < rowCount; ++r) {
-      if (out.size() > byteBudget) return {std::move(out)};
+      if (out.size() > byteBudget) return one;
       appendRow(out, r);
+      // Room for the rest as the first row measures it, with a margin:
+      // pages reserved but never written cost nothing.
+      if (r == 0) out.reserve(std::min<std::size_t>(byteBudget, out.size() * rowCount * 5 / 4 + tail.size() + 64));
     }
     out += tail;
-    return {std::move(out)};
+    return one;
   }
   constexpr std::size_t kCountEvery = 256;
   std::atomic<std::size_t> spelt{head.size()};
@@ -109,7 +114,7 @@ std::vector<std::string> inPieces(bool inBlocks, std::string head, std::string_v
     std::string& out = pieces[b];
     const std::size_t begin = b * SorvoRowBlocks::kBlockRows;
     const std::size_t end = std::min(rowCount, begin + SorvoRowBlocks::kBlockRows);
-    // Room for the block as its first row measures it, with a margin.
+    // Room for the block as its first row measures it, as above.
     const std::size_t first = out.size();
     appendRow(out, begin);
     out.reserve(first + (out.size() - first) * (end - begin) * 5 / 4 + 64);
@@ -134,7 +139,7 @@ std::vector<std::string> csvPieces(const SorvoTable& table, std::size_t byteBudg
     appendCSVField(head, table.columns[c]);
   }
   head += "\r\n";
-  return inPieces(inBlocks, std::move(head), "", table.rows.size(), byteBudget, table.columns.size() * 8 + 2,
+  return inPieces(inBlocks, std::move(head), "", table.rows.size(), byteBudget,
                   [&](std::string& text, std::size_t r) { appendCSVRow(text, table.rows[r]); });
 }
 
@@ -148,12 +153,10 @@ std::vector<std::string> jsonPieces(const SorvoTable& table, std::size_t byteBud
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return columns[a] < columns[b]; });
   std::vector<std::string> keys;
   keys.reserve(order.size());
-  std::size_t keyBytes = 0;
   for (const std::size_t c : order) {
     std::string key = "    ";
     SorvoJSON::appendString(key, columns[c]);
     key += " : ";
-    keyBytes += key.size();
     keys.push_back(std::move(key));
   }
 
@@ -168,8 +171,7 @@ std::vector<std::string> jsonPieces(const SorvoTable& table, std::size_t byteBud
     }
     out += (r + 1 < rows.size()) ? "  },\n" : "  }\n";
   };
-  const std::size_t rowEstimate = keyBytes + columns.size() * 10 + 10;
-  return inPieces(inBlocks, rows.empty() ? "[\n\n" : "[\n", "]", rows.size(), byteBudget, rowEstimate, appendRow);
+  return inPieces(inBlocks, rows.empty() ? "[\n\n" : "[\n", "]", rows.size(), byteBudget, appendRow);
 }
 
 // One text: a text past the budget is spelt again row by row, so that it
