@@ -58,8 +58,8 @@ class FileDescriptor {
 // before the read: the kernel clears each 2 MiB page as it is first
 // touched, and on a virtual machine whose host backs memory lazily one
 // thread clearing ten of them took 3–60 ms where eight took about 4 ms.
-std::unique_ptr<char[]> freshBuffer(std::size_t size) {
-  std::unique_ptr<char[]> buffer(new char[size]);
+ReadBuffer freshBuffer(std::size_t size) {
+  ReadBuffer buffer(new char[size], ReadBufferRelease{size});
   constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
   if (size >= 2 * kHugePage) {
     const auto start = reinterpret_cast<std::uintptr_t>(buffer.get());
@@ -115,13 +115,27 @@ std::size_t readInParts(int fd, char* buffer, std::size_t size, const std::strin
 
 }  // namespace
 
+void ReadBufferRelease::operator()(char* data) const noexcept {
+  // The pages wholly inside the buffer, a page clear of either end, where
+  // the allocator keeps what it knows of the block and its neighbours.
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kLarge = std::size_t{4} << 20;
+  if (bytes >= kLarge) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + 2 * kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = (start + bytes - kPage) & ~(kPage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  }
+  delete[] data;
+}
+
 FileBytes readFile(const std::string& path, std::stop_token stop, std::size_t spare) {
   if (path.find('\0') != std::string::npos) SorvoFiles::fail(EINVAL, path);
   // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; what the
   // path names is checked before a byte is read (a link is followed).
   const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (raw < 0) SorvoFiles::fail(errno, path);
-  std::unique_ptr<char[]> bytes;
+  ReadBuffer bytes;
   std::size_t filled = 0;
   {
     FileDescriptor fd(raw);
@@ -144,7 +158,7 @@ FileBytes readFile(const std::string& path, std::stop_token stop, std::size_t sp
       if (filled == capacity) {
         // The file grew since fstat, or its size was not told (as in /proc).
         const std::size_t larger = std::min(want, capacity * 2);
-        std::unique_ptr<char[]> grown = freshBuffer(larger + spare);
+        ReadBuffer grown = freshBuffer(larger + spare);
         std::memcpy(grown.get(), bytes.get(), filled);
         bytes = std::move(grown);
         capacity = larger;

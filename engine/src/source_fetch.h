@@ -15,15 +15,26 @@ namespace SorvoFetch {
 // A file's bytes as read, in a buffer that was never cleared first: every
 // byte up to size() came from the file, and the spare bytes asked for
 // follow them as zeros.
+// Lets go of a read buffer of `bytes` bytes. A large one hands its pages
+// back to the system first: once the allocator has freed one block this
+// large, it takes the next one from its heap, where the pages of a freed
+// block stay with the process; in the app, a preview's buffer would so
+// stay for every run after it.
+struct ReadBufferRelease {
+  std::size_t bytes = 0;
+  void operator()(char* data) const noexcept;
+};
+using ReadBuffer = std::unique_ptr<char[], ReadBufferRelease>;
+
 class FileBytes {
  public:
-  FileBytes(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+  FileBytes(ReadBuffer data, std::size_t size) : data_(std::move(data)), size_(size) {}
   std::string_view view() const { return {data_.get(), size_}; }
   char* data() { return data_.get(); }
   std::size_t size() const { return size_; }
 
  private:
-  std::unique_ptr<char[]> data_;
+  ReadBuffer data_;
   std::size_t size_;
 };
 
