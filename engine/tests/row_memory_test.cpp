@@ -87,4 +87,58 @@ TEST(RowMemoryTest, BlocksAreAlignedAndDoNotOverlap) {
   }
 }
 
+// Blocks come from the heap under the address sanitizer, so that it checks
+// each on its own; where they live is then the heap's choice.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCarved = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCarved = false;
+#else
+constexpr bool kCarved = true;
+#endif
+#else
+constexpr bool kCarved = true;
+#endif
+
+// A region whose blocks have all been let go of while its thread still
+// carves from it is carved again from its start, its pages already in
+// place; one live block keeps it going on past the blocks carved so far.
+// Carving it again and again (far more blocks than a region holds at once)
+// keeps every block intact.
+TEST(RowMemoryTest, AnEmptiedRegionIsCarvedAgainFromItsStart) {
+  std::thread([] {
+    void* first = SorvoRowMemory::allocate(64);
+    SorvoRowMemory::release(first, 64);
+    void* again = SorvoRowMemory::allocate(64);
+    if (kCarved) {
+      EXPECT_EQ(again, first);
+    }
+    void* kept = SorvoRowMemory::allocate(64);
+    SorvoRowMemory::release(again, 64);
+    void* after = SorvoRowMemory::allocate(64);
+    if (kCarved) {
+      EXPECT_GT(after, kept);
+    }
+    SorvoRowMemory::release(after, 64);
+    SorvoRowMemory::release(kept, 64);
+
+    for (int i = 0; i < 400'000; ++i) {
+      auto* block = static_cast<unsigned char*>(SorvoRowMemory::allocate(16));
+      block[0] = block[15] = static_cast<unsigned char>(i);
+      SorvoRowMemory::release(block, 16);
+    }
+    std::vector<unsigned char*> live;
+    for (int i = 0; i < 1'000; ++i) {
+      live.push_back(static_cast<unsigned char*>(SorvoRowMemory::allocate(256)));
+      std::memset(live.back(), i & 0xFF, 256);
+    }
+    for (int i = 0; i < 1'000; ++i) {
+      ASSERT_EQ(live[static_cast<std::size_t>(i)][0], i & 0xFF);
+      ASSERT_EQ(live[static_cast<std::size_t>(i)][255], i & 0xFF);
+      SorvoRowMemory::release(live[static_cast<std::size_t>(i)], 256);
+    }
+  }).join();
+}
+
 }  // namespace
