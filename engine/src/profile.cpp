@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <utility>
 
 #include "cell_bits.h"
@@ -404,7 +405,14 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
   std::vector<std::size_t> keyColumns;
   for (std::size_t c = 0; c < width; ++c)
     if (rowKey[c]) keyColumns.push_back(c);
-  // The row pass, the longest, goes first.
+  // The row pass, the longest, goes first, then the columns that cost the
+  // most (numbers, then mostly distinct cells), so that the short ones fill
+  // in at the end rather than a long one starting last.
+  std::vector<std::size_t> byCost(width);
+  std::iota(byCost.begin(), byCost.end(), std::size_t{0});
+  std::stable_sort(byCost.begin(), byCost.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair(sampledNumbers[a] != 0, expected[a] != 0) > std::pair(sampledNumbers[b] != 0, expected[b] != 0);
+  });
   std::int64_t distinct = 0;
   profile.columns.resize(width);
   SorvoPool::run(width + 1, [&](std::size_t task) {
@@ -414,7 +422,7 @@ SorvoProfile SorvoProfile::make(const SorvoTable& table) {
       distinctRows = SorvoKeys::FirstIndex();  // released early, as the columns' sets are
       return;
     }
-    const std::size_t c = task - 1;
+    const std::size_t c = byCost[task - 1];
     if (expected[c] != 0) states[c].index.reserve(expected[c]);
     scanColumn(rows, c, states[c]);
     profile.columns[c] = finishColumn(table, c, states[c]);
