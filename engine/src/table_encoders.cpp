@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cell_bits.h"
 #include "row_blocks.h"
 #include "table_text.h"
 #include "sorvo/json_writer.h"
@@ -73,12 +75,87 @@ void appendCSVCell(std::string& out, const SorvoCell& cell) {
   }
 }
 
-void appendCSVRow(std::string& out, const SorvoRow& row) {
-  for (std::size_t c = 0; c < row.size(); ++c) {
-    if (c) out += ',';
-    appendCSVCell(out, row[c]);
+// An inline text cell none of whose bytes needs quotes, and its length;
+// false for every other cell. Its bytes lie in the cell's two words, zero
+// padded, with the length and the tag in the top two bytes, so one word
+// test each finds a special character (a false mark of the test lies only
+// above a true one, and bytes past the length are masked off).
+bool plainInlineText(const SorvoCellBits::Bits& bits, std::size_t& length) {
+  if (static_cast<std::uint8_t>(bits.words[1] >> 56) != static_cast<std::uint8_t>(SorvoCell::Kind::text)) return false;
+  length = static_cast<std::size_t>((bits.words[1] >> 48) & 0xFF);
+  const auto special = [](std::uint64_t word) {
+    return matches(word, ',') | matches(word, '\n') | matches(word, '\r') | matches(word, '"');
+  };
+  const std::uint64_t lowMask = length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1;
+  const std::uint64_t highMask = length <= 8 ? 0 : (std::uint64_t{1} << (8 * (length - 8))) - 1;
+  return ((special(bits.words[0]) & lowMask) | (special(bits.words[1]) & highMask)) == 0;
+}
+
+constexpr std::size_t kNumberRoom = 64;
+
+// The display text of an inline number written at `at` (kNumberRoom bytes
+// of room), as Decimal::appendTo spells it; false for every other cell and
+// for zero or an exponent far from the point, which go the common way.
+bool inlineNumberText(const SorvoCellBits::Bits& bits, char* at, std::size_t& length) {
+  SorvoCellBits::CompactNumber number;
+  if (!SorvoCellBits::inlineNumber(bits, number) || number.mantissa == 0 || number.exponent < -40 ||
+      number.exponent > 20)
+    return false;
+  char digits[20];
+  const auto n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, number.mantissa).ptr - digits);
+  char* to = at;
+  if (number.negative) *to++ = '-';
+  if (number.exponent >= 0) {
+    to = std::copy(digits, digits + n, to);
+    to = std::fill_n(to, number.exponent, '0');
+  } else if (const int fraction = -number.exponent; fraction < n) {
+    to = std::copy(digits, digits + n - fraction, to);
+    *to++ = '.';
+    to = std::copy(digits + n - fraction, digits + n, to);
+  } else {
+    *to++ = '0';
+    *to++ = '.';
+    to = std::fill_n(to, fraction - n, '0');
+    to = std::copy(digits, digits + n, to);
   }
-  out += "\r\n";
+  length = static_cast<std::size_t>(to - at);
+  return true;
+}
+
+// A row is spelt into a buffer on the stack and added to the output once:
+// the output's own append, called for every field, cost more than spelling
+// most of them. Inline texts and numbers are spelt straight from the cell's
+// bytes; every other cell the common way, into the output itself.
+void appendCSVRow(std::string& out, const SorvoRow& row) {
+  constexpr std::size_t kRoom = 512;
+  char buffer[kRoom];
+  std::size_t used = 0;
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    if (used + 1 + kNumberRoom > kRoom) {
+      out.append(buffer, used);
+      used = 0;
+    }
+    if (c) buffer[used++] = ',';
+    const SorvoCellBits::Bits bits = SorvoCellBits::of(row[c]);
+    std::size_t length = 0;
+    if (plainInlineText(bits, length)) {
+      std::memcpy(buffer + used, bits.words, sizeof bits.words);  // the padding past it is overwritten next
+      used += length;
+    } else if (inlineNumberText(bits, buffer + used, length)) {
+      used += length;
+    } else {
+      out.append(buffer, used);
+      used = 0;
+      appendCSVCell(out, row[c]);
+    }
+  }
+  if (used + 2 > kRoom) {
+    out.append(buffer, used);
+    used = 0;
+  }
+  buffer[used++] = '\r';
+  buffer[used++] = '\n';
+  out.append(buffer, used);
 }
 
 // The text in pieces: `head`, then appendRow(text, r) for every row, then

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "sorvo/table.h"
 #include "table_text.h"
 
@@ -56,6 +59,47 @@ TEST(TableEncodersTest, CSVFindsASpecialCharacterAtEveryPosition) {
       }
     }
   }
+}
+
+// Numbers are spelt from their cells' bytes where they fit inline: every
+// scale from far below the point to far above it, both signs, zero, and
+// mantissas of every length (past 64 bits they are stored apart) must read
+// as the decimal's own text, also in rows long enough to fill the row's
+// buffer several times.
+TEST(TableEncodersTest, CSVSpellsNumbersAsTheirDecimals) {
+  std::vector<SorvoCell> cells;
+  std::vector<std::string> texts;
+  for (int exponent = -45; exponent <= 25; ++exponent)
+    for (const char* digits : {"1", "7", "42", "1000000", "123456789", "18446744073709551615", "18446744073709551616",
+                               "99999999999999999999999999999999999999"})
+      for (const bool negative : {false, true}) {
+        const auto value = Decimal::parse((negative ? "-" : "") + std::string(digits) + "e" + std::to_string(exponent));
+        if (!value) continue;
+        cells.push_back(SorvoCell::number(*value));
+        texts.push_back(value->toString());
+      }
+  for (const char* text : {"0", "-0.000", "0e30"}) {
+    cells.push_back(num(text));
+    texts.push_back(Decimal::parse(text)->toString());
+  }
+  ASSERT_GT(cells.size(), 1000u);
+  constexpr std::size_t kWidth = 100;
+  std::vector<std::string> names;
+  for (std::size_t c = 0; c < kWidth; ++c) names.push_back("c" + std::to_string(c));
+  std::vector<SorvoRow> rows;
+  std::string expected;
+  for (std::size_t at = 0; at < cells.size(); at += kWidth) {
+    SorvoRow row;
+    for (std::size_t c = 0; c < kWidth; ++c) {
+      const std::size_t i = (at + c) % cells.size();
+      row.push_back(cells[i]);
+      expected += (c ? "," : "") + texts[i];
+    }
+    rows.push_back(std::move(row));
+    expected += "\r\n";
+  }
+  const std::string out = SorvoTable(names, std::move(rows)).csvData();
+  EXPECT_EQ(out.substr(out.find("\r\n") + 2), expected);
 }
 
 TEST(TableEncodersTest, CSVHeaderIsQuotedLikeFieldsAndKeepsColumnOrder) {
