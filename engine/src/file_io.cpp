@@ -50,7 +50,13 @@ std::string temporaryName(const fs::path& target) {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string suffix;
   for (int i = 0; i < 12; ++i) suffix.push_back(kDigits[generator() % 36]);
-  return "." + target.filename().string() + "." + suffix + ".tmp";
+  // Appended piece by piece: a chain of + here trips a false -Wrestrict of GCC 12.
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  name += suffix;
+  name += ".tmp";
+  return name;
 }
 
 }  // namespace
@@ -125,7 +131,21 @@ void writePiecesAtomically(const fs::path& path, std::span<const std::string_vie
 
   try {
     if (::fchmod(fd.get(), mode) != 0) fail(errno, temporary);
-    for (const std::string_view piece : pieces) writeAll(fd.get(), piece, temporary);
+    // A long file is sent to the disk a megabyte at a time as it is
+    // written, so that the sync below waits only for the last part of it.
+    // Starting the writes is a hint: the sync reports any failure.
+    constexpr std::size_t kPart = std::size_t{1} << 20;
+    std::size_t written = 0;
+    for (std::string_view piece : pieces) {
+      while (!piece.empty()) {
+        const std::string_view part = piece.substr(0, kPart);
+        writeAll(fd.get(), part, temporary);
+        if (part.size() == kPart || written > 0)
+          ::sync_file_range(fd.get(), static_cast<off_t>(written), static_cast<off_t>(part.size()), SYNC_FILE_RANGE_WRITE);
+        written += part.size();
+        piece.remove_prefix(part.size());
+      }
+    }
     if (::fsync(fd.get()) != 0) fail(errno, temporary);
     if (fd.release() != 0) fail(errno, temporary);
     if (::rename(temporary.c_str(), path.c_str()) != 0) fail(errno, path);

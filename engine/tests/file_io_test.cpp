@@ -104,8 +104,14 @@ TEST(FileIOTest, ReplacesTheFileAsAWholeSoOpenReadersKeepTheOldOne) {
 TEST(FileIOTest, PiecesAreWrittenOneAfterAnother) {
   ModelTempFolder temp;
   const fs::path path = temp.path() / "t";
-  SorvoFiles::writeAtomically(path, std::vector<std::string>{"one,", "", std::string(100'000, 'x'), "\r\n"}, 0600);
-  EXPECT_EQ(modelReadBytes(path), "one," + std::string(100'000, 'x') + "\r\n");
+  // Long pieces go out a megabyte at a time.
+  std::string longPiece(2'500'000, 'y');
+  for (std::size_t i = 0; i < longPiece.size(); i += 4099) longPiece[i] = static_cast<char>('a' + i % 26);
+  const std::vector<std::string> pieces = {"one,", "", std::string(100'000, 'x'), longPiece, "\r\n"};
+  SorvoFiles::writeAtomically(path, pieces, 0600);
+  EXPECT_EQ(modelReadBytes(path), "one," + std::string(100'000, 'x') + longPiece + "\r\n");
+  SorvoFiles::writeAtomically(path, longPiece, 0600);
+  EXPECT_EQ(modelReadBytes(path), longPiece);
   SorvoFiles::writeAtomically(path, std::vector<std::string>{}, 0600);
   EXPECT_EQ(modelReadBytes(path), "");
 }
