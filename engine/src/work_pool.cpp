@@ -46,10 +46,11 @@ std::size_t configuredWidth() {
     const unsigned long asked = std::strtoul(text, &end, 10);
     if (end != text && *end == '\0' && asked > 0) n = std::min<std::size_t>(n, asked);
   }
-  // Past eight threads a 20 MB source gains little more, while every
-  // thread adds its own partly filled memory and the risk of waiting on one
-  // that a busy machine has put aside.
-  return std::min<std::size_t>(n, 8);
+  // Up to twelve threads a 20 MB source still gains (a tenth of a preview
+  // or a run on a 15-core machine, against eight); past that it gained no
+  // more, while every thread adds its own partly filled memory and the risk
+  // of waiting on one that a busy machine has put aside.
+  return std::min<std::size_t>(n, 12);
 }
 
 class Pool {

@@ -1,7 +1,7 @@
 #pragma once
 
 // One process-wide set of worker threads, sized to the processors this
-// process may run on (at most eight threads a call), that engine calls fan
+// process may run on (at most twelve threads a call), that engine calls fan
 // their work out to.
 //
 // A call hands over a numbered list of tasks and takes part itself: it runs
