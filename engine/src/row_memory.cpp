@@ -25,7 +25,7 @@ constexpr bool kPlain = false;
 constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
 constexpr std::size_t kLargest = 16 * 1024;  // larger blocks come from operator new
 constexpr std::size_t kHeader = 64;          // the count, on a cache line of its own
-constexpr std::size_t kSpares = 4;           // emptied regions kept for reuse, already faulted in
+constexpr std::size_t kSpares = 2;           // emptied regions kept for reuse, already faulted in
 // More blocks than a region can hold, paid in advance so that carving a
 // block needs no atomic operation; the unused rest is returned on retiring.
 constexpr std::size_t kCredit = kRegionBytes / 16;
