@@ -10,17 +10,7 @@
 namespace SorvoRowMemory {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPlain = true;  // the sanitizer checks every block on its own
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPlain = true;
-#else
-constexpr bool kPlain = false;
-#endif
-#else
-constexpr bool kPlain = false;
-#endif
+constexpr bool kPlain = !kCarved;  // the sanitizer checks every block on its own
 
 constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
 constexpr std::size_t kLargest = 16 * 1024;  // larger blocks come from operator new

@@ -87,20 +87,6 @@ TEST(RowMemoryTest, BlocksAreAlignedAndDoNotOverlap) {
   }
 }
 
-// Blocks come from the heap under the address sanitizer, so that it checks
-// each on its own; where they live is then the heap's choice.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCarved = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCarved = false;
-#else
-constexpr bool kCarved = true;
-#endif
-#else
-constexpr bool kCarved = true;
-#endif
-
 // A region whose blocks have all been let go of while its thread still
 // carves from it is carved again from its start, its pages already in
 // place; one live block keeps it going on past the blocks carved so far.
@@ -111,13 +97,13 @@ TEST(RowMemoryTest, AnEmptiedRegionIsCarvedAgainFromItsStart) {
     void* first = SorvoRowMemory::allocate(64);
     SorvoRowMemory::release(first, 64);
     void* again = SorvoRowMemory::allocate(64);
-    if (kCarved) {
+    if (SorvoRowMemory::kCarved) {
       EXPECT_EQ(again, first);
     }
     void* kept = SorvoRowMemory::allocate(64);
     SorvoRowMemory::release(again, 64);
     void* after = SorvoRowMemory::allocate(64);
-    if (kCarved) {
+    if (SorvoRowMemory::kCarved) {
       EXPECT_GT(after, kept);
     }
     SorvoRowMemory::release(after, 64);

@@ -18,6 +18,20 @@
 
 namespace SorvoRowMemory {
 
+// Whether blocks are carved from regions: under the address sanitizer each
+// comes from operator new, so that it is checked on its own.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kCarved = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kCarved = false;
+#else
+inline constexpr bool kCarved = true;
+#endif
+#else
+inline constexpr bool kCarved = true;
+#endif
+
 // At least `bytes` bytes, aligned to 16. Throws std::bad_alloc.
 void* allocate(std::size_t bytes);
 // REQUIRES: `block` came from allocate(bytes) with the same `bytes`.
