@@ -158,6 +158,18 @@ void appendCSVRow(std::string& out, const SorvoRow& row) {
   out.append(buffer, used);
 }
 
+// Room for `rows` rows as one measured row of `rowBytes` says, with a
+// margin, and never more than `limit` or 64 MiB past which a text just
+// grows: a first row far longer than the rest (one long text) would
+// otherwise ask for more memory than there is. Room reserved but never
+// written costs no memory.
+std::size_t roomFor(std::size_t rowBytes, std::size_t rows, std::size_t limit) {
+  constexpr std::size_t kMostRoom = std::size_t{64} << 20;
+  limit = std::min(limit, kMostRoom);
+  if (rows != 0 && rowBytes > limit / rows) return limit;
+  return std::min(limit, rowBytes * rows / 4 * 5 + 64);
+}
+
 // The text in pieces: `head`, then appendRow(text, r) for every row, then
 // `tail`. A large table is spelt in blocks of rows on the work pool, each
 // block into its own piece (the first starts with the head, the last ends
@@ -176,9 +188,7 @@ std::vector<std::string> inPieces(bool inBlocks, std::string head, std::string_v
     for (std::size_t r = 0; r < rowCount; ++r) {
       if (out.size() > byteBudget) return one;
       appendRow(out, r);
-      // Room for the rest as the first row measures it, with a margin:
-      // pages reserved but never written cost nothing.
-      if (r == 0) out.reserve(std::min<std::size_t>(byteBudget, out.size() * rowCount * 5 / 4 + tail.size() + 64));
+      if (r == 0) out.reserve(roomFor(out.size(), rowCount, byteBudget) + tail.size());
     }
     out += tail;
     return one;
@@ -191,10 +201,10 @@ std::vector<std::string> inPieces(bool inBlocks, std::string head, std::string_v
     std::string& out = pieces[b];
     const std::size_t begin = b * SorvoRowBlocks::kBlockRows;
     const std::size_t end = std::min(rowCount, begin + SorvoRowBlocks::kBlockRows);
-    // Room for the block as its first row measures it, as above.
+    // Room for the block as its first row measures it.
     const std::size_t first = out.size();
     appendRow(out, begin);
-    out.reserve(first + (out.size() - first) * (end - begin) * 5 / 4 + 64);
+    out.reserve(first + roomFor(out.size() - first, end - begin, byteBudget));
     std::size_t counted = 0;
     for (std::size_t r = begin + 1; r < end; ++r) {
       if ((r - begin) % kCountEvery == 0) {

@@ -102,6 +102,25 @@ TEST(TableEncodersTest, CSVSpellsNumbersAsTheirDecimals) {
   EXPECT_EQ(out.substr(out.find("\r\n") + 2), expected);
 }
 
+// Room for a text is taken from its first row's length; a first row far
+// longer than the rest (one very long text) must not ask for more than the
+// text can come to.
+TEST(TableEncodersTest, ALongFirstRowDoesNotMisjudgeTheRoomNeeded) {
+  for (const std::size_t rows : {std::size_t{10'000}, std::size_t{30'000}}) {
+    SCOPED_TRACE(rows);
+    std::vector<SorvoRow> made;
+    made.push_back({txt(std::string(6'000'000, 'w'))});
+    for (std::size_t r = 1; r < rows; ++r) made.push_back({txt("r" + std::to_string(r))});
+    const SorvoTable table({"c"}, std::move(made));
+    std::string expected = "c\r\n" + std::string(6'000'000, 'w') + "\r\n";
+    for (std::size_t r = 1; r < rows; ++r) expected += "r" + std::to_string(r) + "\r\n";
+    EXPECT_EQ(table.csvData(), expected);
+    std::string joined;
+    for (const auto& piece : SorvoTableText::csv(table, 60'000'000)) joined += piece;
+    EXPECT_EQ(joined, expected);
+  }
+}
+
 TEST(TableEncodersTest, CSVHeaderIsQuotedLikeFieldsAndKeepsColumnOrder) {
   EXPECT_EQ(SorvoTable({"b", "a,1", "q\""}, {}).csvData(), "b,\"a,1\",\"q\"\"\"\r\n");
 }
