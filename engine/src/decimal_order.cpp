@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "row_blocks.h"
 #include "work_pool.h"
 
 namespace SorvoDecimalOrder {
@@ -35,25 +36,9 @@ struct Item {
   std::uint32_t bucket;  // while the items are split into buckets
 };
 
-constexpr std::size_t kBlockItems = 8192;
 constexpr int kBits = 11;
 constexpr std::size_t kDigits = std::size_t{1} << kBits;
 constexpr std::uint64_t kMask = kDigits - 1;
-
-// The list in blocks, each worked on by one task on the work pool; one
-// block without a second thread.
-struct Blocks {
-  std::size_t size;
-  std::size_t count;
-  explicit Blocks(std::size_t n)
-      : size(n), count(SorvoPool::width() < 2 ? 1 : std::max<std::size_t>(1, (n + kBlockItems - 1) / kBlockItems)) {}
-  std::size_t begin(std::size_t b) const { return count == 1 ? 0 : b * kBlockItems; }
-  std::size_t end(std::size_t b) const { return count == 1 ? size : std::min(size, (b + 1) * kBlockItems); }
-  template <typename Body>
-  void forEach(Body&& body) const {
-    SorvoPool::run(count, [&](std::size_t b) { body(begin(b), end(b), b); });
-  }
-};
 
 // Least-significant-digit radix sort of the low `bits` bits of the
 // prefixes, 11 bits a pass (2,048 buckets keep the scatter within the
@@ -104,10 +89,10 @@ void sortItems(Item* items, Item* spare, std::size_t n, std::uint64_t differ, st
   // Below the lowest split bit, the bits a bucket's items may differ in.
   const int below = splitBits ? split[splitBits - 1] : 0;
 
-  const Blocks blocks(n);
-  std::vector<std::uint32_t> counts(blocks.count * kDigits);  // block-major
-  blocks.forEach([&](std::size_t begin, std::size_t end, std::size_t b) {
-    std::uint32_t* count = counts.data() + b * kDigits;
+  const std::size_t blocks = SorvoRowBlocks::blockCount(n);
+  std::vector<std::uint32_t> counts(blocks * kDigits);  // block-major
+  SorvoRowBlocks::forEach(n, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t* count = counts.data() + begin / SorvoRowBlocks::kBlockRows * kDigits;
     for (std::size_t i = begin; i < end; ++i) {
       std::uint32_t digit = 0;
       for (int j = 0; j < splitBits; ++j)
@@ -122,11 +107,11 @@ void sortItems(Item* items, Item* spare, std::size_t n, std::uint64_t differ, st
   std::uint32_t total = 0;
   for (std::size_t d = 0; d < kDigits; ++d) {
     edges[d] = total;
-    for (std::size_t b = 0; b < blocks.count; ++b) total += std::exchange(counts[b * kDigits + d], total);
+    for (std::size_t b = 0; b < blocks; ++b) total += std::exchange(counts[b * kDigits + d], total);
   }
   edges[kDigits] = total;
-  blocks.forEach([&](std::size_t begin, std::size_t end, std::size_t b) {
-    std::uint32_t* place = counts.data() + b * kDigits;
+  SorvoRowBlocks::forEach(n, [&](std::size_t begin, std::size_t end) {
+    std::uint32_t* place = counts.data() + begin / SorvoRowBlocks::kBlockRows * kDigits;
     for (std::size_t i = begin; i < end; ++i) spare[place[items[i].bucket]++] = items[i];
   });
 
@@ -171,10 +156,11 @@ std::vector<std::uint32_t> sorted(std::span<const SorvoDecimalSortKey> keys, boo
   const std::size_t n = keys.size();
   const auto items = std::make_unique_for_overwrite<Item[]>(n);
   const auto spare = std::make_unique_for_overwrite<Item[]>(n);
-  const Blocks blocks(n);
+  const std::size_t blocks = SorvoRowBlocks::blockCount(n);
   // Each block also notes the bits its prefixes have and those they share.
-  std::vector<std::uint64_t> any(blocks.count, 0), all(blocks.count, ~std::uint64_t{0});
-  blocks.forEach([&](std::size_t begin, std::size_t end, std::size_t b) {
+  std::vector<std::uint64_t> any(blocks, 0), all(blocks, ~std::uint64_t{0});
+  SorvoRowBlocks::forEach(n, [&](std::size_t begin, std::size_t end) {
+    const std::size_t b = begin / SorvoRowBlocks::kBlockRows;
     std::uint64_t has = 0, shares = ~std::uint64_t{0};
     for (std::size_t i = begin; i < end; ++i) {
       // Descending sorts the inverted prefix; equal prefixes still keep
@@ -188,7 +174,7 @@ std::vector<std::uint32_t> sorted(std::span<const SorvoDecimalSortKey> keys, boo
     all[b] = shares;
   });
   std::uint64_t seen = 0, shared = ~std::uint64_t{0};
-  for (std::size_t b = 0; b < blocks.count; ++b) {
+  for (std::size_t b = 0; b < blocks; ++b) {
     seen |= any[b];
     shared &= all[b];
   }

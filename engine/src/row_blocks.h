@@ -16,6 +16,13 @@ namespace SorvoRowBlocks {
 
 inline constexpr std::size_t kBlockRows = 8192;
 
+// How many blocks forEach(count, body) runs body for; block b begins at
+// row b * kBlockRows.
+inline std::size_t blockCount(std::size_t count) {
+  const std::size_t blocks = (count + kBlockRows - 1) / kBlockRows;
+  return blocks <= 1 || SorvoPool::width() < 2 ? 1 : blocks;
+}
+
 template <typename Body>
 void forEach(std::size_t count, Body&& body) {
   const std::size_t blocks = (count + kBlockRows - 1) / kBlockRows;
