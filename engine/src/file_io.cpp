@@ -135,12 +135,14 @@ void writePiecesAtomically(const fs::path& path, std::span<const std::string_vie
     // written, so that the sync below waits only for the last part of it.
     // Starting the writes is a hint: the sync reports any failure.
     constexpr std::size_t kPart = std::size_t{1} << 20;
+    std::size_t total = 0;
+    for (const std::string_view piece : pieces) total += piece.size();
     std::size_t written = 0;
     for (std::string_view piece : pieces) {
       while (!piece.empty()) {
         const std::string_view part = piece.substr(0, kPart);
         writeAll(fd.get(), part, temporary);
-        if (part.size() == kPart || written > 0)
+        if (total > kPart)
           ::sync_file_range(fd.get(), static_cast<off_t>(written), static_cast<off_t>(part.size()), SYNC_FILE_RANGE_WRITE);
         written += part.size();
         piece.remove_prefix(part.size());

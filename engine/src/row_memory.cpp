@@ -114,12 +114,14 @@ class Carver {
     // region starts again from its beginning, whose pages are already
     // faulted in, instead of staying with the process half used while the
     // next table takes fresh pages after it.
-    char* const first = reinterpret_cast<char*>(region_) + kHeader;
-    if (next_ != first && region_ != nullptr && region_->live.load(std::memory_order_acquire) == 1 + credit_) {
-      // Its credit is topped up again, for the blocks it can hold anew.
-      region_->live.fetch_add(kCredit - credit_, std::memory_order_relaxed);
-      credit_ = kCredit;
-      next_ = first;
+    if (region_ != nullptr) {
+      char* const first = reinterpret_cast<char*>(region_) + kHeader;
+      if (next_ != first && region_->live.load(std::memory_order_acquire) == 1 + credit_) {
+        // Its credit is topped up again, for the blocks it can hold anew.
+        region_->live.fetch_add(kCredit - credit_, std::memory_order_relaxed);
+        credit_ = kCredit;
+        next_ = first;
+      }
     }
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
       retire();
