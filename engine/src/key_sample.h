@@ -45,7 +45,8 @@ std::vector<std::size_t> hashedKeys(std::size_t keyCount, std::size_t rowCount, 
   }
   // Distinct hashes are counted in a table twice the sample's size, probed
   // from a hash's top bits (finish() spreads them): the greedy choice below
-  // counts up to 60 times, and sorting for each count cost milliseconds.
+  // counts up to 60 times, and sorting the sample for each count cost about
+  // half a millisecond.
   constexpr std::size_t kSlots = 2 * kSample;
   std::vector<std::uint64_t> slots(kSlots);
   std::vector<bool> filled(kSlots);
