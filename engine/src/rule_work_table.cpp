@@ -44,23 +44,32 @@ WorkTable::Column WorkTable::column(std::size_t index) const {
   return out;
 }
 
-SorvoCell* WorkTable::writable(std::size_t index) {
+WorkTable::WritableColumn WorkTable::writable(std::size_t index) {
   Source& source = sources_[index];
-  if (source.own >= 0) return owned_[static_cast<std::size_t>(source.own)].data();
-  // Only the cells of rows still present are copied; the other slots stay
-  // null and are never read.
-  std::vector<SorvoCell> cells(read_->rows.size());
-  const SorvoRow* rows = read_->rows.data();
-  const std::size_t column = source.index;
-  SorvoRowBlocks::forEach(order_.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t r = begin; r < end; ++r) {
-      const std::uint32_t at = order_[r];
-      cells[at] = rows[at][column];
-    }
-  });
-  source.own = static_cast<std::ptrdiff_t>(owned_.size());
-  owned_.push_back(std::move(cells));
-  return owned_.back().data();
+  WritableColumn out;
+  out.order_ = order_.data();
+  if (source.own < 0 && ownsInput_ && read_ == &ownedInput_) {
+    out.rows_ = ownedInput_.rows.data();
+    out.index_ = source.index;
+    return out;
+  }
+  if (source.own < 0) {
+    // Only the cells of rows still present are copied; the other slots stay
+    // null and are never read.
+    std::vector<SorvoCell> cells(read_->rows.size());
+    const SorvoRow* rows = read_->rows.data();
+    const std::size_t column = source.index;
+    SorvoRowBlocks::forEach(order_.size(), [&](std::size_t begin, std::size_t end) {
+      for (std::size_t r = begin; r < end; ++r) {
+        const std::uint32_t at = order_[r];
+        cells[at] = rows[at][column];
+      }
+    });
+    source.own = static_cast<std::ptrdiff_t>(owned_.size());
+    owned_.push_back(std::move(cells));
+  }
+  out.own_ = owned_[static_cast<std::size_t>(source.own)].data();
+  return out;
 }
 
 void WorkTable::reorder(const std::vector<std::uint32_t>& rows) {

@@ -6,7 +6,8 @@
 //   - filters, deduplication and sorting rewrite the position list;
 //   - a select or rename rewrites the list of columns;
 //   - trim and number get a column of their own, a copy of one column's
-//     cells that from then on replaces it;
+//     cells that from then on replaces it (a handed-over input's column is
+//     changed where it is instead);
 //   - an aggregate builds a new table, which becomes the one read.
 // take() builds the result table once at the end, so a rule list costs one
 // copy of the cells that survive it rather than a copy of the whole input
@@ -54,10 +55,27 @@ class WorkTable {
   };
   Column column(std::size_t index) const;
 
-  // The cells of column `index`, which the caller may change: the cell of
-  // row r is at [slot(r)]. The column reads them from now on.
-  SorvoCell* writable(std::size_t index);
-  std::uint32_t slot(std::size_t row) const { return order_[row]; }
+  // The cells of one column in the current row order, which the caller
+  // may change, each row's from one thread; the column reads them from now
+  // on. Valid as Column is.
+  class WritableColumn {
+   public:
+    SorvoCell& operator[](std::size_t row) const {
+      const std::uint32_t at = order_[row];
+      return own_ ? own_[at] : rows_[at][index_];
+    }
+
+   private:
+    friend class WorkTable;
+    SorvoRow* rows_ = nullptr;
+    SorvoCell* own_ = nullptr;
+    std::size_t index_ = 0;
+    const std::uint32_t* order_ = nullptr;
+  };
+  // A handed-over input's column is changed where it is: the table is
+  // spent anyway, and a copy of the column cost memory at the rules' peak.
+  // Any other column gets cells of its own first.
+  WritableColumn writable(std::size_t index);
 
   // Keeps the rows for which keep(row) is true, in order. keep is called
   // once per row, in order, with the rows before it already settled.

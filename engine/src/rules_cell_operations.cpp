@@ -28,10 +28,10 @@ void trim(WorkTable& table, const SorvoRule& rule) {
       if (changes(cells[r])) anyChange.store(true, std::memory_order_relaxed);
   });
   if (!anyChange) return;
-  SorvoCell* changed = table.writable(index);
+  const WorkTable::WritableColumn changed = table.writable(index);
   SorvoRowBlocks::forEach(table.rowCount(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) {
-      SorvoCell& cell = changed[table.slot(r)];
+      SorvoCell& cell = changed[r];
       if (!changes(cell)) continue;
       SorvoCell replacement = SorvoCell::text(SorvoText::trim(cell.textValue()));  // before the text goes
       cell = std::move(replacement);
@@ -41,12 +41,12 @@ void trim(WorkTable& table, const SorvoRule& rule) {
 
 void number(WorkTable& table, const SorvoRule& rule) {
   const std::size_t index = column(table.columns, rule.column);
-  SorvoCell* cells = table.writable(index);
+  const WorkTable::WritableColumn cells = table.writable(index);
   // Blocks of rows on the work pool; the first failing row still gives the
   // message, and a failure drops the whole work table anyway.
   SorvoRowBlocks::forEachInOrder(table.rowCount(), [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) {
-      SorvoCell& cell = cells[table.slot(r)];
+      SorvoCell& cell = cells[r];
       switch (cell.kind()) {
         case SorvoCell::Kind::text:
           if (!cell.textValue().empty()) cell = SorvoCell::number(SorvoRules::decimal(cell.textValue()));
