@@ -179,8 +179,8 @@ std::size_t roomFor(std::size_t rowBytes, std::size_t rows, std::size_t limit) {
 template <typename AppendRow>
 std::vector<std::string> inPieces(bool inBlocks, std::string head, std::string_view tail, std::size_t rowCount,
                                   std::size_t byteBudget, AppendRow&& appendRow) {
-  const std::size_t blocks = (rowCount + SorvoRowBlocks::kBlockRows - 1) / SorvoRowBlocks::kBlockRows;
-  if (!inBlocks || blocks < 2 || SorvoPool::width() < 2) {
+  const std::size_t blocks = SorvoRowBlocks::blockCount(rowCount);
+  if (!inBlocks || blocks < 2) {
     // Moved into place: a braced list would copy the text.
     std::vector<std::string> one(1);
     std::string& out = one.front();
