@@ -1,9 +1,8 @@
 #include "sorvo/fingerprint.h"
 
-#include <openssl/evp.h>
-
-#include <array>
 #include <exception>
+
+#include "sha256.h"
 
 namespace SorvoFingerprint {
 
@@ -26,15 +25,12 @@ std::string definition(const SorvoPipeline& pipeline) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) std::terminate();
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0x0f]);
+  out.reserve(64);
+  for (const std::uint8_t byte : SorvoSHA256::digest(bytes)) {
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0x0f]);
   }
   return out;
 }

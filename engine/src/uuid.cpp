@@ -1,7 +1,8 @@
 #include "sorvo/uuid.h"
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -22,9 +23,16 @@ int hexValue(char c) {
 
 SorvoUUID SorvoUUID::random() {
   SorvoUUID u;
-  // Without random bytes every identifier would collide; there is no safe
-  // way to continue.
-  if (RAND_bytes(u.bytes_.data(), static_cast<int>(u.bytes_.size())) != 1) std::abort();
+  // The kernel's generator, which a user-space one would only seed from
+  // (and set up at a cost of its own in every process). A read this short
+  // is whole once the generator is ready; before that it waits, and a
+  // signal may cut the wait. Without random bytes every identifier would
+  // collide; there is no safe way to continue.
+  ssize_t got = -1;
+  do {
+    got = ::getrandom(u.bytes_.data(), u.bytes_.size(), 0);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(u.bytes_.size())) std::abort();
   u.bytes_[6] = static_cast<std::uint8_t>((u.bytes_[6] & 0x0F) | 0x40);  // version 4
   u.bytes_[8] = static_cast<std::uint8_t>((u.bytes_[8] & 0x3F) | 0x80);  // RFC 4122 variant
   return u;

@@ -19,7 +19,7 @@ std::string of(const SorvoPipeline& pipeline);
 // present (an empty list counts).
 bool isValidated(const SorvoPipeline& pipeline);
 
-// SHA-256 of `bytes` in lower-case hex (OpenSSL EVP).
+// SHA-256 of `bytes` in lower-case hex.
 std::string sha256Hex(std::string_view bytes);
 
 }  // namespace SorvoFingerprint

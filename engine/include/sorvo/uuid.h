@@ -12,7 +12,7 @@
 class SorvoUUID {
  public:
   SorvoUUID() = default;  // all zero; only a placeholder
-  static SorvoUUID random();  // OpenSSL RAND_bytes; aborts only if the RNG fails
+  static SorvoUUID random();  // the kernel's getrandom; aborts only if it fails
   static std::optional<SorvoUUID> parse(std::string_view text);
 
   std::string text() const;
