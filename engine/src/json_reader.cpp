@@ -210,7 +210,7 @@ class Walk {
     return run_ == numbers_.size();
   }
 
- private:
+  // Reads one record into `out`, as `records` does each of an array's.
   bool record(ondemand::value& value, std::size_t depth, Records& out) {
     const std::string_view token = value.raw_json_token();
     if (token.empty() || token[0] != '{') {
@@ -262,6 +262,7 @@ class Walk {
     return true;
   }
 
+ private:
   // Checks a scalar and moves past it, with its cell in `*cell` if asked.
   bool scalar(ondemand::value& value, std::string_view token, SorvoCell* cell) {
     if (token.empty()) return false;
@@ -472,43 +473,71 @@ class Rewrites {
   std::vector<std::pair<std::size_t, char>> saved_;
 };
 
-// A large array of records read in parts at once. The array is cut where a
-// line ends in "}," and the comma becomes "]" and the line break "[", so each
-// part is an array of its own: in a well-formed array of flat records every
-// such comma separates two records, and the parts are well-formed arrays of
-// flat records exactly when the whole is. Each part is pre-scanned, indexed
-// and walked on its own thread; a part's pre-scan begins outside a string,
-// which the part before confirms (as in the pieces of a pre-scan). Nothing
-// but a verified pre-scan failure is reported from here: anything else not
-// plainly well-formed (a part that fails, is empty or not flat, a start not
-// confirmed) gives nullopt, and the bytes put back, the read in one part
-// decides, so every answer is that read's. On one thread the parts pay
-// too: each reuses the memory of the one before.
+// Where the array may be cut at or after `from`: a comma with "}" just
+// before it, so that, outside a string, it ends a record. After the comma
+// either a blank follows, which the cut turns into "[", or the next record's
+// "{" at once; the cut then needs a second comma, the one after that record,
+// to become "[", and the record between the two is read on its own.
+struct Cut {
+  std::size_t comma = 0;
+  std::size_t next = 0;  // the second comma, or 0 when a blank follows the first
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+std::optional<Cut> cutFrom(std::string_view text, std::size_t from) {
+  const auto separates = [&](std::size_t comma) { return comma >= 1 && text[comma - 1] == '}'; };
+  for (std::size_t comma = text.find(',', from); comma != std::string_view::npos; comma = text.find(',', comma + 1)) {
+    if (!separates(comma) || comma + 2 >= text.size()) continue;
+    if (isBlank(text[comma + 1])) return Cut{comma, 0};
+    if (text[comma + 1] != '{') continue;
+    for (std::size_t next = text.find(',', comma + 2); next != std::string_view::npos; next = text.find(',', next + 1))
+      if (separates(next) && next + 1 < text.size()) return Cut{comma, next};
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// A large array of records read in parts at once. The array is cut at
+// commas after a "}" (see cutFrom): the comma becomes "]" and the byte after
+// it "[", so each part is an array of its own, or, where the next record
+// follows at once, that record is a document of its own, and the comma
+// after it becomes the "[" of the rest. In a well-formed array of flat
+// records every such comma separates two records, and the parts are
+// well-formed arrays of flat records exactly when the whole is. Each part is
+// pre-scanned, indexed and walked on its own thread; a part's pre-scan
+// begins outside a string, which the part before confirms (as in the pieces
+// of a pre-scan), and a record read on its own parses only if the comma
+// after it is outside a string too. Nothing but a verified pre-scan failure
+// is reported from here: anything else not plainly well-formed (a part that
+// fails, is empty or not flat, a start not confirmed) gives nullopt, and the
+// bytes put back, the read in one part decides, so every answer is that
+// read's. On one thread the parts pay too: each reuses the memory of the
+// one before.
 std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t partBytes) {
   const std::size_t width = SorvoPool::width();
   if (partBytes == 0 || size / 2 < partBytes) return std::nullopt;
   const std::size_t wanted = std::min(8 * width, size / partBytes);
   const std::string_view text(data, size);
-  std::vector<std::size_t> begins = {0};
+  // Part k runs from begins[k]; its array starts at arrays[k], after the
+  // record read on its own when there is one.
+  std::vector<std::size_t> begins = {0}, arrays = {0};
+  Rewrites rewrites(data);
   for (std::size_t k = 1; k < wanted; ++k) {
-    std::size_t from = std::max(begins.back() + 1, size / wanted * k);
-    while (from < size) {
-      const std::size_t lineBreak = text.find('\n', from);
-      if (lineBreak == std::string_view::npos) break;
-      if (lineBreak >= 2 && text[lineBreak - 1] == ',' && text[lineBreak - 2] == '}' && lineBreak + 1 < size) {
-        begins.push_back(lineBreak);
-        break;
-      }
-      from = lineBreak + 1;
+    const std::size_t from = std::max(arrays.back() + 1, size / wanted * k);
+    const std::optional<Cut> cut = cutFrom(text, from);
+    if (!cut) break;
+    rewrites.write(cut->comma, ']');
+    begins.push_back(cut->comma + 1);
+    if (cut->next == 0) {
+      rewrites.write(cut->comma + 1, '[');
+      arrays.push_back(cut->comma + 1);
+    } else {
+      rewrites.write(cut->next, '[');
+      arrays.push_back(cut->next);
     }
   }
   if (begins.size() < 2) return std::nullopt;
-
-  Rewrites rewrites(data);
-  for (std::size_t k = 1; k < begins.size(); ++k) {
-    rewrites.write(begins[k] - 1, ']');
-    rewrites.write(begins[k], '[');
-  }
   begins.push_back(size);
 
   struct Part {
@@ -521,7 +550,7 @@ std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t 
   std::vector<Part> parts(begins.size() - 1);
   SorvoPool::run(parts.size(), [&](std::size_t k) {
     Part& part = parts[k];
-    const std::size_t begin = begins[k], end = begins[k + 1];
+    const std::size_t begin = begins[k], array = arrays[k], end = begins[k + 1];
     // The cells and the parser end with the task, so the next part on this
     // thread reuses their memory instead of touching fresh pages.
     std::vector<std::vector<SorvoCell>> numbers(1, cellsFor(end - begin));
@@ -532,15 +561,26 @@ std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t 
       return;
     }
     if (!part.allJSON) return;
-    // The bytes past a part are the next part's or the text's spare ones.
+    // The bytes past a document are the next one's or the text's spare ones.
     ondemand::parser parser;
     ondemand::document document;
-    if (parser.iterate(data + begin, end - begin, end - begin + readPadding).get(document) != simdjson::SUCCESS) return;
     Walk walk(text.substr(begin, end - begin), numbers);
+    if (array > begin) {
+      if (parser.iterate(data + begin, array - begin, end - begin + readPadding).get(document) != simdjson::SUCCESS)
+        return;
+      ondemand::value record;
+      if (document.get_value().get(record) != simdjson::SUCCESS || !walk.record(record, 1, part.records) ||
+          document.current_location().error() != simdjson::OUT_OF_BOUNDS)
+        return;
+      part.records.names.forgetRecent();  // the parser is about to be reused
+    }
+    if (parser.iterate(data + array, end - array, end - array + readPadding).get(document) != simdjson::SUCCESS) return;
     ondemand::array records;
+    const std::size_t before = part.records.count;
     if (document.get_array().get(records) != simdjson::SUCCESS || !walk.records(records, 0, part.records)) return;
+    // An empty array is what a cut at a comma before "]" leaves.
     part.wellFormed = document.current_location().error() == simdjson::OUT_OF_BOUNDS && walk.allNumbersTaken() &&
-                      part.records.flat && part.records.count > 0;
+                      part.records.flat && part.records.count > before;
     part.records.names.forgetRecent();  // they may point into the parser
   });
 

@@ -356,11 +356,13 @@ TEST(JsonReaderTest, NamesAndTextsTakenAsTheyStandMatchTheReference) {
   }
 }
 
-// A large array is read in parts at once, cut where lines end in "},".
+// A large array is read in parts at once, cut at commas after a "}".
 // Whatever the parts' size, the answer is that of the read in one part:
 // names first seen (or spelt otherwise) in a later part, an empty or a
 // nested record in any part, a cut inside a nested value or a string, a
 // failure of the pre-scan after a malformed part, limits over all parts.
+// Each document is also read on one line, with and without a blank after
+// its commas, where a cut reads the record after it on its own.
 TEST(JsonReaderTest, ReadingInPartsAnswersAsOnePartDoes) {
   std::string manyNames = "[\n", manyRecords = "[\n";
   for (int i = 0; i < 600; ++i) manyNames += "{\"c" + std::to_string(i) + "\":1},\n";
@@ -387,14 +389,30 @@ TEST(JsonReaderTest, ReadingInPartsAnswersAsOnePartDoes) {
       "[\n{\"a\":1},\n{\"a\":2}\n",
       "[\n{\"a\":1}},\n{\"a\":2}\n]",
       "\n{\"a\":1},\n{\"a\":2}\n]",
+      "[\n{\"a\":\"},{\"},\n{\"a\":\"}, {\"},\n{\"a\":3}\n]",
+      "[\n{\"a\":1.5},\n{\"a\":-2e3,\"b\":7},\n{\"a\":3,\"b\":08}\n]",
+      "[\n{\"a\":1},\n{\"\\u0061\":2,\"a\\\"b\":3},\n{\"a\":4}\n]",
+      "[\n{\"a\":1},\n{\"b\":{\"c\":1}},\n{\"a\":2}\n]",
+      "[\n{\"a\":1},\n{\"a\":2},\n5,\n{\"a\":3}\n]",
+      "[\n{\"a\":1},\n{\"a\":2},\n{\"a\":3},\n]",
       manyNames,
       manyRecords,
   };
-  for (const std::string& document : kDocuments) {
-    SCOPED_TRACE(document.substr(0, 80));
-    const auto whole = SorvoJSONReference::readerOutcome(document, "", 0);
-    for (const std::size_t partBytes : {1, 5, 16}) {
-      EXPECT_EQ(SorvoJSONReference::readerOutcome(document, "", partBytes), whole) << partBytes;
+  const auto withLineBreaksAs = [](std::string text, std::string_view replacement) {
+    std::string out;
+    for (const char c : text) {
+      if (c == '\n') out += replacement;
+      else out += c;
+    }
+    return out;
+  };
+  for (const std::string& given : kDocuments) {
+    for (const std::string& document : {given, withLineBreaksAs(given, ""), withLineBreaksAs(given, " ")}) {
+      SCOPED_TRACE(document.substr(0, 80));
+      const auto whole = SorvoJSONReference::readerOutcome(document, "", 0);
+      for (const std::size_t partBytes : {1, 5, 16}) {
+        EXPECT_EQ(SorvoJSONReference::readerOutcome(document, "", partBytes), whole) << partBytes;
+      }
     }
   }
 }
