@@ -596,6 +596,40 @@ std::optional<SorvoTable> readInParts(char* data, std::size_t size, std::size_t 
   return tableOf(records);
 }
 
+// Where the array is in a document that is an object of one member, named
+// `arrayKey` byte for byte without escapes, whose value is the array:
+// {"key":[...]} with blanks anywhere between. The array's end is taken to
+// be the last "]"; a read in parts of that span confirms it (a "]" closing
+// something else leaves the text after the array unread, which fails the
+// last part). Anything else gives nullopt.
+std::optional<std::string_view> soleMemberArray(std::string_view text, std::string_view arrayKey) {
+  if (arrayKey.empty() || !SorvoText::isValidUTF8(arrayKey)) return std::nullopt;
+  for (const char c : arrayKey)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+  std::size_t at = 0;
+  const auto skipBlanks = [&] {
+    while (at < text.size() && isBlank(text[at])) ++at;
+  };
+  const auto take = [&](std::string_view expected) {
+    skipBlanks();
+    if (text.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
+    return true;
+  };
+  // The name's bytes as they stand, blanks in it included.
+  const std::string name = "\"" + std::string(arrayKey) + "\"";
+  if (!take("{") || !take(name) || !take(":")) return std::nullopt;
+  skipBlanks();
+  const std::size_t begin = at;
+  std::size_t end = text.size();
+  while (end > begin && isBlank(text[end - 1])) --end;
+  if (end == begin || text[end - 1] != '}') return std::nullopt;
+  --end;
+  while (end > begin && isBlank(text[end - 1])) --end;
+  if (end <= begin + 1 || text[begin] != '[' || text[end - 1] != ']') return std::nullopt;
+  return text.substr(begin, end - begin);
+}
+
 }  // namespace
 
 namespace SorvoJSONSource {
@@ -604,6 +638,11 @@ SorvoTable readPadded(char* data, std::size_t size, std::string_view arrayKey, s
   if (size > SorvoTable::byteLimit) throw SorvoError("The source exceeds the 20 MB run limit.");
   if (arrayKey.empty()) {
     if (std::optional<SorvoTable> table = readInParts(data, size, partBytes)) return std::move(*table);
+  } else if (const auto array = soleMemberArray({data, size}, arrayKey)) {
+    // What surrounds the array holds no number and no other member, so the
+    // array read alone answers as the whole document would.
+    char* begin = data + (array->data() - data);
+    if (std::optional<SorvoTable> table = readInParts(begin, array->size(), partBytes)) return std::move(*table);
   }
   return readWhole({data, size}, arrayKey);
 }

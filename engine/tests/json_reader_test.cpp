@@ -406,12 +406,49 @@ TEST(JsonReaderTest, ReadingInPartsAnswersAsOnePartDoes) {
     }
     return out;
   };
+  const auto expectSameInParts = [](const std::string& document, std::string_view key) {
+    SCOPED_TRACE(document.substr(0, 80));
+    const auto whole = SorvoJSONReference::readerOutcome(document, key, 0);
+    for (const std::size_t partBytes : {1, 5, 16}) {
+      EXPECT_EQ(SorvoJSONReference::readerOutcome(document, key, partBytes), whole) << partBytes;
+    }
+  };
   for (const std::string& given : kDocuments) {
     for (const std::string& document : {given, withLineBreaksAs(given, ""), withLineBreaksAs(given, " ")}) {
-      SCOPED_TRACE(document.substr(0, 80));
-      const auto whole = SorvoJSONReference::readerOutcome(document, "", 0);
+      expectSameInParts(document, "");
+      // The same array as the one member of an object, under its key.
+      expectSameInParts("{\"rows\": " + document + "}", "rows");
+    }
+  }
+}
+
+// An array under a key is read in parts when it is the object's one member;
+// other members before or after it, a repeated or escaped key, a key that
+// names nothing and text after the object all answer as the read in one
+// part does.
+TEST(JsonReaderTest, ReadingAKeyedArrayInPartsAnswersAsOnePartDoes) {
+  const std::string kRecords = "[{\"a\":1},{\"a\":2},\n{\"a\":3}, {\"b\":\"x\"}]";
+  const std::string kDocuments[] = {
+      "{\"rows\":" + kRecords + "}",
+      " { \"rows\" :\n" + kRecords + " } \n",
+      "{\"rows\":" + kRecords + ", \"more\":[{\"c\":1},{\"c\":2}]}",
+      "{\"more\":[{\"c\":1},{\"c\":2}], \"rows\":" + kRecords + "}",
+      "{\"rows\":" + kRecords + ",\"rows\":[{\"d\":1},{\"d\":2}]}",
+      "{\"r\\u006fws\":" + kRecords + "}",
+      "{\" rows\":" + kRecords + "}",
+      "{\"rows \":" + kRecords + "}",
+      "{\"rows\":" + kRecords + "} x",
+      "{\"rows\":" + kRecords + "]}",
+      "{\"rows\":{\"a\":[{\"x\":1},{\"y\":2}]}}",
+      "{\"rows\":[{\"a\":1},{\"a\":01},{\"a\":2}]}",
+      "{\"rows\":[]}",
+  };
+  for (const std::string& document : kDocuments) {
+    for (const std::string_view key : {"rows", "more", "row"}) {
+      SCOPED_TRACE(std::string(key) + " in " + document);
+      const auto whole = SorvoJSONReference::readerOutcome(document, key, 0);
       for (const std::size_t partBytes : {1, 5, 16}) {
-        EXPECT_EQ(SorvoJSONReference::readerOutcome(document, "", partBytes), whole) << partBytes;
+        EXPECT_EQ(SorvoJSONReference::readerOutcome(document, key, partBytes), whole) << partBytes;
       }
     }
   }
