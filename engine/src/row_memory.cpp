@@ -27,6 +27,10 @@ struct Region {
   bool hugePages;  // how it was mapped, for its reuse
 };
 
+// Raised by startNewRegions; a carver whose region is from an older one
+// moves on to a new region.
+std::atomic<std::uint64_t> generation{0};
+
 std::mutex& spareLock() {
   static std::mutex lock;
   return lock;
@@ -110,6 +114,13 @@ class Carver {
   bool hugePages = true;
 
   void* carve(std::size_t bytes) {
+    if (const std::uint64_t now = generation.load(std::memory_order_relaxed); now != generation_) {
+      generation_ = now;
+      retire();
+      // A huge page is resident whole, and a thread's share of a new table
+      // built on the pool is small: its first region uses ordinary pages.
+      ordinaryNext_ = true;
+    }
     // Every block carved so far let go of (a table released since): the
     // region starts again from its beginning, whose pages are already
     // faulted in, instead of staying with the process half used while the
@@ -125,8 +136,10 @@ class Carver {
     }
     if (static_cast<std::size_t>(end_ - next_) < bytes) {
       retire();
-      char* base = static_cast<char*>(mapRegion(hugePages));
-      region_ = new (base) Region{{1 + kCredit}, hugePages};
+      const bool huge = hugePages && !ordinaryNext_;
+      ordinaryNext_ = false;
+      char* base = static_cast<char*>(mapRegion(huge));
+      region_ = new (base) Region{{1 + kCredit}, huge};
       credit_ = kCredit;
       next_ = base + kHeader;
       end_ = base + kRegionBytes;
@@ -145,6 +158,8 @@ class Carver {
   }
 
  private:
+  std::uint64_t generation_ = 0;
+  bool ordinaryNext_ = false;
   Region* region_ = nullptr;
   char* next_ = nullptr;
   char* end_ = nullptr;
@@ -174,6 +189,8 @@ void* carveShared(std::size_t bytes) {
 }  // namespace
 
 void useOrdinaryPagesOnThisThread() noexcept { own.carver.hugePages = false; }
+
+void startNewRegions() noexcept { generation.fetch_add(1, std::memory_order_relaxed); }
 
 void* allocate(std::size_t bytes) {
   if (kPlain || bytes > kLargest) return ::operator new(bytes);

@@ -127,6 +127,9 @@ SorvoTable WorkTable::take() {
   // row only, so the blocks never touch the same cell.
   constexpr std::size_t kAhead = 8;
   const std::size_t count = order_.size();
+  // The rows moved from are released below: the new ones go into regions
+  // of their own, so that the old rows' regions are handed back whole.
+  if (movable != nullptr) SorvoRowMemory::startNewRegions();
   std::vector<SorvoRow> rows(count);
   SorvoRowBlocks::forEach(count, [&](std::size_t begin, std::size_t end) {
     for (std::size_t r = begin; r < end; ++r) {

@@ -127,4 +127,32 @@ TEST(RowMemoryTest, AnEmptiedRegionIsCarvedAgainFromItsStart) {
   }).join();
 }
 
+// After startNewRegions every thread carves from a region that holds no
+// earlier block, on ordinary pages or huge ones alike, and goes on carving
+// from it; the blocks carved before stay intact and go back as before.
+TEST(RowMemoryTest, NewRegionsHoldNoEarlierBlock) {
+  const auto regionOf = [](const void* block) {
+    return reinterpret_cast<std::uintptr_t>(block) & ~((std::uintptr_t{2} << 20) - 1);
+  };
+  for (const bool ordinaryPages : {false, true}) {
+    std::thread([&] {
+      if (ordinaryPages) SorvoRowMemory::useOrdinaryPagesOnThisThread();
+      auto* before = static_cast<unsigned char*>(SorvoRowMemory::allocate(64));
+      std::memset(before, 0x5A, 64);
+      SorvoRowMemory::startNewRegions();
+      void* first = SorvoRowMemory::allocate(64);
+      void* second = SorvoRowMemory::allocate(64);
+      if (SorvoRowMemory::kCarved) {
+        EXPECT_NE(regionOf(first), regionOf(before));
+        EXPECT_EQ(regionOf(second), regionOf(first));
+      }
+      EXPECT_EQ(before[0], 0x5A);
+      EXPECT_EQ(before[63], 0x5A);
+      SorvoRowMemory::release(before, 64);
+      SorvoRowMemory::release(first, 64);
+      SorvoRowMemory::release(second, 64);
+    }).join();
+  }
+}
+
 }  // namespace

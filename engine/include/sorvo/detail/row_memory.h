@@ -39,6 +39,12 @@ void release(void* block, std::size_t bytes) noexcept;
 // Regions made for this thread from now on use ordinary pages; the work
 // pool's threads call it.
 void useOrdinaryPagesOnThisThread() noexcept;
+// Every thread carves its next block from a region of its own that holds no
+// block carved before this call. A table built to replace one that is then
+// released calls it first, so that the old table's regions empty whole and
+// go back, instead of each staying with the process for the new rows carved
+// after the old ones.
+void startNewRegions() noexcept;
 
 }  // namespace SorvoRowMemory
 
