@@ -15,7 +15,6 @@ constexpr bool kPlain = !kCarved;  // the sanitizer checks every block on its ow
 constexpr std::size_t kRegionBytes = std::size_t{2} << 20;
 constexpr std::size_t kLargest = 16 * 1024;  // larger blocks come from operator new
 constexpr std::size_t kHeader = 64;          // the count, on a cache line of its own
-constexpr std::size_t kSpares = 2;           // emptied regions kept for reuse, already faulted in
 // More blocks than a region can hold, paid in advance so that carving a
 // block needs no atomic operation; the unused rest is returned on retiring.
 constexpr std::size_t kCredit = kRegionBytes / 16;
@@ -31,30 +30,27 @@ struct Region {
 // moves on to a new region.
 std::atomic<std::uint64_t> generation{0};
 
-std::mutex& spareLock() {
+std::mutex& coldLock() {
   static std::mutex lock;
   return lock;
 }
-std::vector<void*>& spares() {
-  static auto* list = new std::vector<void*>();  // never destroyed: threads may release after exit begins
-  return *list;
-}
 
-// Regions emptied past the spares: their pages handed back to the kernel,
-// the address range kept for a later region of the same page kind.
+// Emptied regions: their pages handed back to the kernel, the address range
+// kept for a later region of the same page kind. Keeping a few faulted in
+// for reuse saved no measurable time and held their memory between runs.
 std::vector<void*>& cold(bool hugePages) {
-  static auto* huge = new std::vector<void*>();  // never destroyed, like the spares
+  // Never destroyed: threads may release after exit begins.
+  static auto* huge = new std::vector<void*>();
   static auto* ordinary = new std::vector<void*>();
   return hugePages ? *huge : *ordinary;
 }
 
 void* mapRegion(bool hugePages) {
   {
-    std::lock_guard guard(spareLock());
-    for (std::vector<void*>* list : {&spares(), &cold(hugePages)}) {
-      if (list->empty()) continue;
-      void* region = list->back();
-      list->pop_back();
+    std::lock_guard guard(coldLock());
+    if (std::vector<void*>& list = cold(hugePages); !list.empty()) {
+      void* region = list.back();
+      list.pop_back();
       return region;
     }
   }
@@ -72,22 +68,12 @@ void* mapRegion(bool hugePages) {
 }
 
 void unmapRegion(void* region, bool hugePages) noexcept {
-  {
-    std::lock_guard guard(spareLock());
-    if (spares().size() < kSpares) {
-      try {
-        spares().push_back(region);
-        return;
-      } catch (...) {
-      }
-    }
-  }
   // Handing the pages back leaves the mapping in place: unmapping takes the
   // process's memory map for writing, so regions emptied on several threads
   // at once (a large table released on the work pool) queued behind each
   // other and behind every other thread's page faults.
   if (::madvise(region, kRegionBytes, MADV_DONTNEED) == 0) {
-    std::lock_guard guard(spareLock());
+    std::lock_guard guard(coldLock());
     try {
       cold(hugePages).push_back(region);
       return;
@@ -181,7 +167,7 @@ thread_local ThreadCarver own;
 
 void* carveShared(std::size_t bytes) {
   static std::mutex lock;
-  static auto* shared = new Carver();  // never destroyed, like the spares
+  static auto* shared = new Carver();  // never destroyed, like the cold lists
   std::lock_guard guard(lock);
   return shared->carve(bytes);
 }

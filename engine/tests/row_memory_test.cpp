@@ -40,9 +40,9 @@ TEST(RowMemoryTest, RowsOutliveTheThreadThatMadeThemAndMoveBetweenThreads) {
 }
 
 // Large tables are released on the work pool, and the regions they empty
-// (far more than are kept as spares) are handed back and carved again:
-// tables made afterwards, on this thread and on another one, hold exactly
-// their own cells, also after one is moved over another.
+// are handed back and carved again: tables made afterwards, on this thread
+// and on another one, hold exactly their own cells, also after one is moved
+// over another.
 TEST(RowMemoryTest, RegionsOfReleasedTablesAreCarvedAgainIntact) {
   constexpr std::size_t kRows = 40'000;
   const auto makeTable = [](std::size_t rows, int tag) {

@@ -6,9 +6,8 @@
 // the kernel may back with huge pages: each thread carves its blocks one
 // after another from a region of its own, and a region's memory goes back
 // to the kernel once every block carved from it is released (on whichever
-// thread); a few emptied regions are kept whole for reuse, and the address
-// range of the others is kept for later regions. Blocks above 16 KiB, such
-// as whole columns, come from operator new as usual.
+// thread), its address range kept for later regions. Blocks above 16 KiB,
+// such as whole columns, come from operator new as usual.
 //
 // A region is only returned whole, so one long-kept row keeps its region's
 // 2 MiB; tables are made and dropped as a whole, which is what this suits.
