@@ -25,8 +25,8 @@ inline std::size_t blockCount(std::size_t count) {
 
 template <typename Body>
 void forEach(std::size_t count, Body&& body) {
-  const std::size_t blocks = (count + kBlockRows - 1) / kBlockRows;
-  if (blocks <= 1 || SorvoPool::width() < 2) {
+  const std::size_t blocks = blockCount(count);
+  if (blocks == 1) {
     body(std::size_t{0}, count);
     return;
   }
@@ -38,8 +38,8 @@ void forEach(std::size_t count, Body&& body) {
 // failing row) is rethrown, as a pass in row order would have thrown it.
 template <typename Body>
 void forEachInOrder(std::size_t count, Body&& body) {
-  const std::size_t blocks = std::max<std::size_t>(1, (count + kBlockRows - 1) / kBlockRows);
-  if (blocks == 1 || SorvoPool::width() < 2) {
+  const std::size_t blocks = blockCount(count);
+  if (blocks == 1) {
     body(std::size_t{0}, count);
     return;
   }

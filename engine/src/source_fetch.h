@@ -12,9 +12,6 @@
 // calls.
 namespace SorvoFetch {
 
-// A file's bytes as read, in a buffer that was never cleared first: every
-// byte up to size() came from the file, and the spare bytes asked for
-// follow them as zeros.
 // Lets go of a read buffer of `bytes` bytes. A large one hands its pages
 // back to the system first: once the allocator has freed one block this
 // large, it takes the next one from its heap, where the pages of a freed
@@ -26,6 +23,9 @@ struct ReadBufferRelease {
 };
 using ReadBuffer = std::unique_ptr<char[], ReadBufferRelease>;
 
+// A file's bytes as read, in a buffer that was never cleared first: every
+// byte up to size() came from the file, and the spare bytes asked for
+// follow them as zeros.
 class FileBytes {
  public:
   FileBytes(ReadBuffer data, std::size_t size) : data_(std::move(data)), size_(size) {}

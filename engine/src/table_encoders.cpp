@@ -1,6 +1,6 @@
 #include <algorithm>
-#include <charconv>
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
